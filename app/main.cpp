@@ -1,15 +1,42 @@
 // Program entry: the classic look, the one window, the message loop.
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/frm_module.h"
 #include "app/look.h"
 #include "res/pictures.h"
 
 #include <QScreen>
 
+#include <cstdio>
 #include <exception>
+#include <string>
+
+namespace {
+
+// Writes the whole text and reports whether it reached the stream, so that
+// "--version > /dev/full" does not claim success.
+bool writeAll(std::FILE* stream, const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    return std::fflush(stream) == 0 && written;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    // The program takes no arguments: Qt sees only the program name.
+    // Answered before QApplication exists, so --help and --version need no display.
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    switch (commandLine.action) {
+    case CommandLine::Action::Help: return writeAll(stdout, helpText()) ? 0 : 1;
+    case CommandLine::Action::Version: return writeAll(stdout, versionText()) ? 0 : 1;
+    case CommandLine::Action::UsageError:
+        // Nothing better to do if standard error is gone too: the exit code says it.
+        static_cast<void>(writeAll(stderr, usageErrorText(commandLine)));
+        return 2;
+    case CommandLine::Action::OpenWindow: break;
+    }
+
+    // Qt sees only the program name: our own options are not Qt's, and every
+    // other argument is ignored.
     static int qtArgc = 1;
     static char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("qx530config"), nullptr};
 
@@ -17,6 +44,8 @@ int main(int argc, char** argv) {
     try {
         QApplication::setApplicationName(QStringLiteral("VELDO QX530RM-V3 Config"));
         QApplication::setWindowIcon(windowIconPicture());
+        // Ties the window to the installed desktop entry (and its icon) on Wayland.
+        QGuiApplication::setDesktopFileName(QStringLiteral("qx530config"));
         applyClassicLook(app);
 
         TfrmModule window;   // lays out the controls and runs FormCreate
