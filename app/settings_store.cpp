@@ -3,17 +3,12 @@
 #include "app/globals.h"
 #include "link/line_settings.h"
 
+#include "store/atomic_file.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace regfile {
 
@@ -188,79 +183,6 @@ namespace {
 
 constexpr const char* FileName = "settings.reg";
 
-// A temporary file beside settings.reg, removed again unless it was renamed
-// into place.
-class TempFile {
-public:
-    explicit TempFile(const std::string& folder) : path_(folder + "/.settings.reg.XXXXXX") {
-        fd_ = ::mkstemp(path_.data());
-        if (fd_ < 0) path_.clear();
-    }
-    ~TempFile() {
-        closeFd();
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    bool valid() const { return fd_ >= 0; }
-
-    // Writes everything, flushes it to the disk and closes the file.
-    bool writeAndSync(const std::string& text) {
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            done += std::size_t(n);
-        }
-        if (::fsync(fd_) != 0) return false;
-        return closeFd();
-    }
-
-    bool renameTo(const std::string& target) {
-        if (::rename(path_.c_str(), target.c_str()) != 0) return false;
-        path_.clear();
-        return true;
-    }
-
-private:
-    bool closeFd() {
-        if (fd_ < 0) return true;
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0;
-    }
-
-    std::string path_;
-    int fd_ = -1;
-};
-
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-enum class ReadResult { Missing, Failed, Read };
-
-ReadResult readWholeFile(const std::string& path, std::string& text) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return ReadResult::Missing;
-    if (ec || status.type() != std::filesystem::file_type::regular) return ReadResult::Failed;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return ReadResult::Failed;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return ReadResult::Failed;
-    text = buffer.str();
-    return ReadResult::Read;
-}
-
 } // namespace
 
 SettingsKey::SettingsKey(std::string folder) : folder_(std::move(folder)) {}
@@ -269,9 +191,9 @@ std::string SettingsKey::filePath() const { return folder_ + "/" + FileName; }
 
 bool SettingsKey::open() {
     open_ = false;
-    std::string text;
-    if (readWholeFile(filePath(), text) != ReadResult::Read) return false;
-    auto parsed = regfile::parse(text);
+    const store::FileContents read = store::readWholeFile(filePath());
+    if (!read.status.ok()) return false;
+    auto parsed = regfile::parse(read.text);
     if (!parsed) return false;
     for (std::size_t i = 0; i < parsed->size(); ++i) {
         if (regfile::sameName((*parsed)[i].path, regfile::ProgramKey)) {
@@ -291,16 +213,16 @@ bool SettingsKey::openOrCreate() {
     std::filesystem::create_directories(folder_, ec);
     if (ec || !std::filesystem::is_directory(folder_, ec)) return false;
     file_.clear();
-    std::string text;
-    switch (readWholeFile(filePath(), text)) {
-    case ReadResult::Failed:
-        return false;
-    case ReadResult::Missing:
-        break;
-    case ReadResult::Read:
-        if (auto parsed = regfile::parse(text)) file_ = std::move(*parsed);
+    const store::FileContents read = store::readWholeFile(filePath());
+    switch (read.status.error) {
+    case store::FileError::None:
+        if (auto parsed = regfile::parse(read.text)) file_ = std::move(*parsed);
         else keepBadFile_ = true;
         break;
+    case store::FileError::Missing:
+        break;
+    default:
+        return false;
     }
     key_ = file_.size();
     for (std::size_t i = 0; i < file_.size(); ++i)
@@ -361,15 +283,10 @@ void SettingsKey::writeString(std::string_view name, std::string_view text) {
 
 bool SettingsKey::commit() {
     if (!open_) return false;
-    TempFile temp(folder_);
-    if (!temp.valid() || !temp.writeAndSync(regfile::serialize(file_))) return false;
-    if (keepBadFile_) {
-        if (::rename(filePath().c_str(), (filePath() + ".bad").c_str()) != 0 && errno != ENOENT)
-            return false;
-        keepBadFile_ = false;
-    }
-    if (!temp.renameTo(filePath())) return false;
-    syncFolder(folder_);
+    const store::FileStatus written = store::writeFileAtomically(
+        filePath(), regfile::serialize(file_), keepBadFile_ ? store::OldFile::KeepAsBad : store::OldFile::Drop);
+    if (!written.ok()) return false;
+    keepBadFile_ = false;
     return true;
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+// Whole-file reads and writes for the small files the program keeps: a write
+// replaces the file in one step, so a reader sees the old file or the new
+// one, never a mix. No Qt here.
+#include <string>
+#include <string_view>
+
+namespace store {
+
+enum class FileError {
+    None,
+    Missing,       // read: nothing at the path
+    Unreadable,    // read: not a regular file, or reading it failed
+    TempFile,      // write: the temporary file beside the target could not be created
+    Write,         // write: writing, flushing or closing the temporary file failed
+    KeepAside,     // the old file could not be renamed to NAME.bad
+    Replace,       // write: the temporary file could not be renamed over the target
+};
+
+// The outcome of a file operation: the kind of failure and a text naming the
+// file and the system's reason (empty when it worked).
+struct FileStatus {
+    FileError error = FileError::None;
+    std::string reason;
+    bool ok() const { return error == FileError::None; }
+};
+
+struct FileContents {
+    FileStatus status;
+    std::string text;   // the whole file, when status.ok()
+};
+
+FileContents readWholeFile(const std::string& path);
+
+// What happens to the file being replaced.
+enum class OldFile {
+    Drop,        // replaced, gone
+    KeepAsBad,   // renamed to NAME.bad first (it could not be parsed); a missing one is no failure
+};
+
+// Writes the text to a temporary file beside path, flushes it to the disk and
+// renames it over path, then flushes the folder. On any failure the temporary
+// file is removed and path is as it was (with OldFile::KeepAsBad it may
+// already have moved to NAME.bad when only the last rename failed).
+FileStatus writeFileAtomically(const std::string& path, std::string_view text, OldFile old = OldFile::Drop);
+
+// Renames path to NAME.bad, replacing an older NAME.bad. A missing path is no
+// failure.
+FileStatus keepAsBad(const std::string& path);
+
+} // namespace store
