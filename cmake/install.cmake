@@ -1,0 +1,70 @@
+# Installation like any Linux program, and the Debian package built from it:
+#   cmake --install build --prefix /usr/local
+#   cmake --build build --target package     -> build/qx530config_<version>_<arch>.deb
+# Included at the end of the top-level CMakeLists.txt, once every program target exists.
+include(GNUInstallDirs)
+
+set(QX_INSTALLED_PROGRAMS qx530config qx530sim)
+if(TARGET qx530ctl)
+  list(APPEND QX_INSTALLED_PROGRAMS qx530ctl)
+endif()
+install(TARGETS ${QX_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(WIN32)
+  return()   # the Windows build is delivered as a folder, not installed this way
+endif()
+
+# Desktop entry and icon. The entry's name, the icon's name and the window
+# class are all "qx530config", so that menus and docks tie the three together.
+set(QX_DESKTOP_DIR ${CMAKE_SOURCE_DIR}/res/desktop)
+install(FILES ${QX_DESKTOP_DIR}/qx530config.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${QX_DESKTOP_DIR}/qx530config.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The PNG sizes of the icon theme, rendered from the one SVG at build time.
+find_program(QX_RSVG_CONVERT rsvg-convert)
+if(QX_RSVG_CONVERT)
+  set(QX_ICON_PNGS)
+  foreach(size 16 32 48 64 128 256)
+    set(png ${CMAKE_BINARY_DIR}/icons/${size}x${size}/qx530config.png)
+    add_custom_command(OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}
+      COMMAND ${QX_RSVG_CONVERT} --width=${size} --height=${size} --output=${png} ${QX_DESKTOP_DIR}/qx530config.svg
+      DEPENDS ${QX_DESKTOP_DIR}/qx530config.svg
+      COMMENT "Rendering the ${size}x${size} icon"
+      VERBATIM)
+    list(APPEND QX_ICON_PNGS ${png})
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  add_custom_target(qx_icons ALL DEPENDS ${QX_ICON_PNGS})
+else()
+  message(WARNING "rsvg-convert not found (Debian package librsvg2-bin): only the SVG icon is installed")
+endif()
+
+# Debian package. dpkg-shlibdeps finds the libraries the programs link
+# (Qt 6, ALSA, the C and C++ run-times); the fonts the window asks for by name
+# are added by hand.
+set(QX_PACKAGE_MAINTAINER "qx530config maintainers <maintainers@qx530config.invalid>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME qx530config)
+set(CPACK_PACKAGE_VENDOR VELDO)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configuration and test tool for the QX530RM-V3 door access controller")
+# One line of the package's long description each.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Finds the controller on a serial port at one of twelve line settings, reads"
+  "its identity, sets its clock, registers a reader and a test card, changes its"
+  "line settings, watches its inputs, drives its outputs and runs the automatic"
+  "production test. English, simplified and traditional Chinese."
+  "Includes qx530sim, a simulated controller on a pseudo-terminal.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QX_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, fonts-dejavu-extra")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")
+include(CPack)
