@@ -1,11 +1,10 @@
 #include "link/com_ports.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
+#include "link/com_map.h"
 
 namespace {
 
@@ -27,20 +26,5 @@ std::string configDirectory() {
 }
 
 std::string comDevicePath(int portNumber, const std::string& configDir) {
-    if (portNumber < 1 || portNumber > 16) return {};
-
-    std::error_code ec;
-    const fs::path portsDir = fs::path(configDir) / "ports";
-    if (!fs::is_directory(portsDir, ec)) return "/dev/ttyS" + std::to_string(portNumber - 1);
-
-    // The folder is the whole map: no entry means no such port.
-    const fs::path entry = portsDir / ("COM" + std::to_string(portNumber));
-    const fs::file_status status = fs::symlink_status(entry, ec);
-    if (ec || !fs::exists(status)) return {};
-    if (!fs::is_symlink(status)) return entry.string();
-
-    fs::path target = fs::read_symlink(entry, ec);
-    if (ec) return {};
-    if (target.is_relative()) target = portsDir / target;
-    return target.string();
+    return ComPortMap(configDir).devicePath(portNumber);
 }

@@ -9,6 +9,7 @@
 
 #include "link/com_ports.h"
 #include "link/serial_port.h"
+#include "test_machine.h"
 
 namespace fs = std::filesystem;
 
@@ -52,16 +53,17 @@ TEST(ComPorts, ConfigDirectoryFollowsXdgThenHome) {
     else unsetenv("HOME");
 }
 
-TEST(ComPorts, WithoutPortsFolderTheSerialDevices) {
-    TempConfigHome home;
+TEST(ComPorts, WithoutPortsFolderTheOnboardPortsKeepTheirNumbers) {
+    linktest::TestMachine machine;
+    machine.addOnboard(0);
+    machine.addOnboard(1, false);   // a placeholder: no UART behind it
+    machine.addOnboard(2);
     const std::string dir = configDirectory();
-    fs::create_directories(dir);
-    EXPECT_EQ(comDevicePath(1, dir), "/dev/ttyS0");
-    EXPECT_EQ(comDevicePath(3, dir), "/dev/ttyS2");
-    EXPECT_EQ(comDevicePath(16, dir), "/dev/ttyS15");
-    EXPECT_EQ(comDevicePath(0, dir), "");
-    EXPECT_EQ(comDevicePath(17, dir), "");
-    EXPECT_EQ(comDevicePath(-1, dir), "");
+    EXPECT_EQ(dir, machine.configDir());
+    EXPECT_EQ(comDevicePath(1, dir), machine.devicePath("ttyS0"));
+    EXPECT_EQ(comDevicePath(2, dir), "");
+    EXPECT_EQ(comDevicePath(3, dir), machine.devicePath("ttyS2"));
+    for (int n : {0, 4, 16, 17, -1}) EXPECT_EQ(comDevicePath(n, dir), "") << n;
 }
 
 TEST(ComPorts, PortsFolderIsTheWholeMap) {

@@ -1,0 +1,77 @@
+#include "link/com_numbering.h"
+
+#include <set>
+#include <sstream>
+
+std::string formatComNumbers(const ComNumbers& numbers) {
+    std::string text;
+    for (const auto& [number, identity] : numbers) text += "COM" + std::to_string(number) + " " + identity + "\n";
+    return text;
+}
+
+std::optional<ComNumbers> parseComNumbers(const std::string& text) {
+    ComNumbers numbers;
+    std::set<std::string> identities;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        if (line.compare(0, 3, "COM") != 0) return std::nullopt;
+        std::size_t pos = 3, digits = 0;
+        int number = 0;
+        while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9' && digits < 3) {
+            number = number * 10 + (line[pos] - '0');
+            ++pos;
+            ++digits;
+        }
+        if (digits == 0 || number < FirstComNumber || number > LastComNumber) return std::nullopt;
+        if (pos >= line.size() || line[pos] != ' ') return std::nullopt;
+        const std::string identity = line.substr(pos + 1);
+        if (identity.empty() || identity.find_first_of(" \t") != std::string::npos) return std::nullopt;
+        if (!numbers.emplace(number, identity).second || !identities.insert(identity).second) return std::nullopt;
+    }
+    return numbers;
+}
+
+ComAssignment assignComNumbers(const std::vector<SerialDevice>& devices, const ComNumbers& remembered) {
+    ComAssignment result;
+    result.numbers.assign(devices.size(), std::nullopt);
+    result.remembered = remembered;
+
+    std::set<int> taken;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const auto& onboard = devices[i].onboardIndex;
+        if (onboard && *onboard + 1 >= FirstComNumber && *onboard + 1 <= LastComNumber) {
+            result.numbers[i] = *onboard + 1;
+            taken.insert(*onboard + 1);
+        }
+    }
+    // On-board ports are not remembered: their number follows from their name.
+    for (int number : taken) result.remembered.erase(number);
+
+    std::map<std::string, int> byIdentity;
+    for (const auto& [number, identity] : result.remembered) byIdentity.emplace(identity, number);
+
+    std::vector<std::size_t> newcomers;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        if (result.numbers[i]) continue;
+        const auto found = byIdentity.find(devices[i].identity());
+        if (found != byIdentity.end() && !taken.count(found->second)) {
+            result.numbers[i] = found->second;
+            taken.insert(found->second);
+        } else {
+            newcomers.push_back(i);
+        }
+    }
+    for (std::size_t i : newcomers) {
+        int number = FirstComNumber;
+        while (number <= LastComNumber && (taken.count(number) || result.remembered.count(number))) ++number;
+        if (number > LastComNumber) continue;
+        result.numbers[i] = number;
+        taken.insert(number);
+        result.remembered[number] = devices[i].identity();
+    }
+    result.changed = result.remembered != remembered;
+    return result;
+}

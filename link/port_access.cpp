@@ -1,0 +1,152 @@
+#include "link/port_access.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string holderList(const std::vector<PortHolder>& holders) {
+    std::string text;
+    for (const PortHolder& holder : holders) {
+        if (!text.empty()) text += ", ";
+        text += (holder.program.empty() ? std::string("a program") : holder.program) + " (pid " +
+                std::to_string(holder.pid) + ")";
+    }
+    return text;
+}
+
+const char* const ModemManagerNote =
+    "; ModemManager examines newly plugged modem-like devices for some seconds: wait and try again";
+
+PortAvailability permissionDenied(const PortFacts& facts) {
+    PortAvailability result;
+    result.state = PortState::PermissionDenied;
+    result.group = facts.group;
+    if (facts.group.empty()) {
+        result.reason = "permission denied";
+        return result;
+    }
+    result.fixCommand = "sudo usermod -aG " + facts.group + " $USER";
+    result.newLoginNeeded = true;
+    if (facts.userListedInGroup)
+        result.reason = "permission denied: you are in group " + facts.group +
+                        " but this login began before you were added; log out and in again";
+    else
+        result.reason = "permission denied: the device belongs to group " + facts.group +
+                        "; add yourself with `" + result.fixCommand + "`, then log out and in again";
+    return result;
+}
+
+// The group of the device node and whether the user is in it, by /etc/group
+// or as the primary group.
+void readGroupFacts(const struct stat& info, PortFacts& facts) {
+    if (const group* owner = ::getgrgid(info.st_gid)) {
+        facts.group = owner->gr_name;
+        if (const passwd* user = ::getpwuid(::getuid())) {
+            facts.userListedInGroup = user->pw_gid == info.st_gid;
+            for (char** member = owner->gr_mem; member && *member && !facts.userListedInGroup; ++member)
+                facts.userListedInGroup = std::strcmp(*member, user->pw_name) == 0;
+        }
+    } else {
+        facts.group = std::to_string(info.st_gid);
+    }
+}
+
+// Opens and closes at once, without becoming the controlling terminal and
+// without waiting for carrier. Reached only when nobody is known to hold the
+// device, so a holder we cannot see is the only one it can meet; the lock is
+// dropped with the descriptor.
+int trialOpen(const std::string& devicePath) {
+    const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+}  // namespace
+
+const char* portStateName(PortState state) {
+    switch (state) {
+    case PortState::Ready: return "ready";
+    case PortState::PermissionDenied: return "permission-denied";
+    case PortState::InUse: return "in-use";
+    case PortState::Missing: return "missing";
+    case PortState::Unusable: return "unusable";
+    }
+    return "unusable";
+}
+
+PortAvailability judgePortAvailability(const PortFacts& facts) {
+    PortAvailability result;
+    if (!facts.exists) {
+        result.state = PortState::Missing;
+        result.reason = "missing: not plugged in";
+        return result;
+    }
+    if (facts.accessError == EACCES || facts.accessError == EPERM) return permissionDenied(facts);
+    if (facts.accessError != 0) {
+        result.state = PortState::Unusable;
+        result.reason = std::strerror(facts.accessError);
+        return result;
+    }
+    if (!facts.holders.empty()) {
+        result.state = PortState::InUse;
+        result.holders = facts.holders;
+        result.modemManager = std::any_of(facts.holders.begin(), facts.holders.end(),
+                                          [](const PortHolder& h) { return h.program == ModemManagerProgram; });
+        result.reason = "in use by " + holderList(facts.holders) + (result.modemManager ? ModemManagerNote : "");
+        return result;
+    }
+    switch (facts.trialOpenError) {
+    case 0:
+        result.state = PortState::Ready;
+        result.reason = "ready";
+        return result;
+    case EBUSY:
+    case EWOULDBLOCK:
+        result.state = PortState::InUse;
+        result.modemManager = facts.modemManagerRunning;
+        result.reason = facts.modemManagerRunning
+                            ? "in use by another program, likely ModemManager, which examines newly plugged "
+                              "modem-like devices for some seconds: wait and try again"
+                            : "in use by another program";
+        return result;
+    case EACCES:
+    case EPERM:
+        return permissionDenied(facts);
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        result.state = PortState::Missing;
+        result.reason = std::string("missing: ") + std::strerror(facts.trialOpenError);
+        return result;
+    default:
+        result.state = PortState::Unusable;
+        result.reason = std::strerror(facts.trialOpenError);
+        return result;
+    }
+}
+
+PortAvailability checkPortAvailability(const std::string& devicePath, const HolderScan& scan) {
+    PortFacts facts;
+    struct stat info {};
+    facts.exists = !devicePath.empty() && ::stat(devicePath.c_str(), &info) == 0;
+    if (!facts.exists) return judgePortAvailability(facts);
+
+    readGroupFacts(info, facts);
+    facts.accessError = ::access(devicePath.c_str(), R_OK | W_OK) == 0 ? 0 : errno;
+    if (const auto found = scan.holders.find(devicePath); found != scan.holders.end()) facts.holders = found->second;
+    facts.holderScanComplete = scan.complete;
+    facts.modemManagerRunning = scan.modemManagerRunning;
+    if (facts.accessError == 0 && facts.holders.empty() && !facts.holderScanComplete)
+        facts.trialOpenError = trialOpen(devicePath);
+    return judgePortAvailability(facts);
+}

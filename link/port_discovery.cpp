@@ -1,0 +1,160 @@
+#include "link/port_discovery.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The first line of a small sysfs attribute, without its line end; empty when
+// it cannot be read.
+std::string readAttribute(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buffer[256];
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n <= 0) return {};
+    std::string text(buffer, static_cast<std::size_t>(n));
+    text.erase(std::find_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }),
+               text.end());
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    return text;
+}
+
+bool isDigits(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// The kernel names that the links of a /dev/serial folder point at, each with
+// its link name; when several links point at one device the smallest name wins
+// so that the choice does not change from one scan to the next.
+std::map<std::string, std::string> serialLinks(const fs::path& folder) {
+    std::map<std::string, std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code linkEc;
+        const fs::path target = fs::read_symlink(it->path(), linkEc);
+        if (linkEc) continue;
+        const std::string device = target.filename().string();
+        const std::string name = it->path().filename().string();
+        auto [slot, inserted] = names.emplace(device, name);
+        if (!inserted && name < slot->second) slot->second = name;
+    }
+    return names;
+}
+
+// Walks up from the tty's device to the USB device that carries idVendor: one
+// step for an ACM interface, two for a USB-serial converter's port.
+void readUsbAttributes(const fs::path& deviceLink, SerialDevice& device) {
+    std::error_code ec;
+    fs::path folder = fs::canonical(deviceLink, ec);
+    if (ec) return;
+    for (int level = 0; level < 4 && folder.has_relative_path(); ++level, folder = folder.parent_path()) {
+        const std::string vendor = readAttribute(folder / "idVendor");
+        if (vendor.empty()) continue;
+        device.usbVendorId = vendor;
+        device.usbProductId = readAttribute(folder / "idProduct");
+        device.usbSerial = readAttribute(folder / "serial");
+        device.usbProduct = readAttribute(folder / "product");
+        return;
+    }
+}
+
+}  // namespace
+
+std::string systemRoot() {
+    if (const char* root = std::getenv("QX530_SYSTEM_ROOT"); root && *root) return root;
+    return "/";
+}
+
+std::string underRoot(const std::string& root, const std::string& relative) {
+    std::string base = root;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/" + relative;
+}
+
+std::string SerialDevice::identity() const {
+    if (!byIdName.empty()) return byIdName;
+    if (!byPathName.empty()) return byPathName;
+    return kernelName;
+}
+
+bool naturalLess(const std::string& a, const std::string& b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool digitA = std::isdigit(static_cast<unsigned char>(a[i]));
+        const bool digitB = std::isdigit(static_cast<unsigned char>(b[j]));
+        if (digitA && digitB) {
+            std::size_t endA = i, endB = j;
+            while (endA < a.size() && std::isdigit(static_cast<unsigned char>(a[endA]))) ++endA;
+            while (endB < b.size() && std::isdigit(static_cast<unsigned char>(b[endB]))) ++endB;
+            // Leading zeros aside, the longer run is the larger number.
+            std::size_t startA = i, startB = j;
+            while (startA + 1 < endA && a[startA] == '0') ++startA;
+            while (startB + 1 < endB && b[startB] == '0') ++startB;
+            if (endA - startA != endB - startB) return endA - startA < endB - startB;
+            const int order = a.compare(startA, endA - startA, b, startB, endB - startB);
+            if (order != 0) return order < 0;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (a[i] != b[j]) return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+std::vector<SerialDevice> discoverSerialDevices(const std::string& root, DiscoveryDetail detail) {
+    std::vector<SerialDevice> devices;
+    const fs::path classFolder = underRoot(root, "sys/class/tty");
+    std::error_code ec;
+    fs::directory_iterator it(classFolder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const fs::path deviceLink = it->path() / "device";
+        std::error_code statusEc;
+        if (!fs::exists(fs::symlink_status(deviceLink, statusEc))) continue;   // virtual consoles, ptys
+
+        SerialDevice device;
+        device.kernelName = name;
+        if (name.size() > 4 && name.compare(0, 4, "ttyS") == 0 && isDigits(name.substr(4))) {
+            // The 8250 driver registers placeholders for the legacy ports
+            // whether or not a UART answers there; their type reads 0.
+            const std::string type = readAttribute(it->path() / "type");
+            if (type.empty() || type == "0") continue;
+            device.onboardIndex = std::atoi(name.c_str() + 4);
+        }
+        device.devicePath = underRoot(root, "dev/" + name);
+        devices.push_back(std::move(device));
+    }
+    std::sort(devices.begin(), devices.end(),
+              [](const SerialDevice& a, const SerialDevice& b) { return naturalLess(a.kernelName, b.kernelName); });
+    if (devices.empty()) return devices;
+
+    const auto byId = serialLinks(underRoot(root, "dev/serial/by-id"));
+    const auto byPath = serialLinks(underRoot(root, "dev/serial/by-path"));
+    for (SerialDevice& device : devices) {
+        if (auto found = byId.find(device.kernelName); found != byId.end()) device.byIdName = found->second;
+        if (auto found = byPath.find(device.kernelName); found != byPath.end()) device.byPathName = found->second;
+        if (detail != DiscoveryDetail::Full) continue;
+        const fs::path deviceLink = classFolder / device.kernelName / "device";
+        std::error_code driverEc;
+        device.driver = fs::read_symlink(deviceLink / "driver", driverEc).filename().string();
+        readUsbAttributes(deviceLink, device);
+    }
+    return devices;
+}

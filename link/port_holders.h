@@ -1,0 +1,24 @@
+#pragma once
+// Which programs hold a device open, as far as /proc tells: a process whose
+// fd folder cannot be read (another user's, without root) tells nothing.
+#include <map>
+#include <string>
+#include <vector>
+
+struct PortHolder {
+    int pid = 0;
+    std::string program;   // /proc/<pid>/comm
+    bool operator==(const PortHolder&) const = default;
+};
+
+struct HolderScan {
+    std::map<std::string, std::vector<PortHolder>> holders;   // device path as asked -> holders
+    bool complete = true;              // every process's fd folder could be read
+    bool modemManagerRunning = false;  // a process named ModemManager exists
+};
+
+// One pass over <root>/proc/*/fd for all the devices asked about. A device is
+// matched by its path and by the path its links lead to.
+HolderScan scanPortHolders(const std::vector<std::string>& devicePaths, const std::string& root);
+
+constexpr const char* ModemManagerProgram = "ModemManager";

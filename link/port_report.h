@@ -1,0 +1,49 @@
+#pragma once
+// What the user is told about the COM ports: every COM number with its device,
+// what the system knows about that device and whether it can be opened now,
+// then the devices that have no COM number. Structured, for the window and the
+// command-line tool to print as they like.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/com_map.h"
+#include "link/port_access.h"
+
+struct PortReportEntry {
+    std::optional<int> comNumber;   // nullopt: a device with no COM number
+    std::string devicePath;         // empty for a remembered device that is not plugged in
+    std::string identity;           // what its number is remembered by (empty by hand for a non-device)
+    std::string kernelName;
+    std::string byIdName;
+    std::string byPathName;
+    std::string driver;
+    std::string usbVendorId;
+    std::string usbProductId;
+    std::string usbSerial;
+    std::string usbProduct;
+    bool onboard = false;
+    PortAvailability availability;
+    std::string label;              // "COM3 = /dev/ttyUSB0 (FT232R, A50285BI)"
+
+    // The label and the reason: "COM3 = /dev/ttyUSB0 (FT232R, A50285BI): in use by minicom (pid 4242)"
+    std::string describe() const { return label + ": " + availability.reason; }
+};
+
+struct PortReport {
+    bool manualMap = false;                // the ports/ folder is the map
+    std::vector<PortReportEntry> entries;  // by COM number, then the devices without one
+    ComNumbersStatus numbersStatus;        // a problem with com-numbers, if any
+};
+
+// The whole report; looks at the system afresh.
+PortReport portReport(ComPortMap& map);
+
+// The entry of one COM number, for the reason beside a failed open; nullopt
+// when no device has that number.
+std::optional<PortReportEntry> portReportFor(ComPortMap& map, int portNumber);
+
+// "COM3 = /dev/ttyUSB0 (FT232R, A50285BI)": the COM number (or "no COM
+// number"), the device (or the identity of one not plugged in), then the
+// product (or "on-board", or the driver) and the serial number when known.
+std::string portLabel(const PortReportEntry& entry);

@@ -1,0 +1,113 @@
+// Numbering serial devices like COM ports, and the text of com-numbers.
+#include <gtest/gtest.h>
+
+#include "link/com_numbering.h"
+
+namespace {
+
+SerialDevice onboard(int index) {
+    SerialDevice device;
+    device.kernelName = "ttyS" + std::to_string(index);
+    device.onboardIndex = index;
+    return device;
+}
+
+SerialDevice adapter(const std::string& kernelName, const std::string& byId = {}, const std::string& byPath = {}) {
+    SerialDevice device;
+    device.kernelName = kernelName;
+    device.byIdName = byId;
+    device.byPathName = byPath;
+    return device;
+}
+
+std::vector<std::optional<int>> numbersOf(const ComAssignment& assignment) { return assignment.numbers; }
+
+}  // namespace
+
+TEST(ComNumbering, IdentityIsByIdThenByPathThenKernelName) {
+    EXPECT_EQ(adapter("ttyUSB0", "usb-FTDI_A1", "pci-usb-0:1").identity(), "usb-FTDI_A1");
+    EXPECT_EQ(adapter("ttyUSB0", "", "pci-usb-0:1").identity(), "pci-usb-0:1");
+    EXPECT_EQ(adapter("ttyUSB0").identity(), "ttyUSB0");
+}
+
+TEST(ComNumbering, OnboardKeepsItsClassicNumberOthersTakeTheLowestFree) {
+    const std::vector<SerialDevice> devices = {adapter("ttyACM0", "usb-acm"), onboard(0), onboard(2),
+                                               adapter("ttyUSB0", "usb-a"), adapter("ttyUSB1", "usb-b")};
+    const ComAssignment first = assignComNumbers(devices, {});
+    EXPECT_EQ(numbersOf(first), (std::vector<std::optional<int>>{2, 1, 3, 4, 5}));
+    EXPECT_EQ(first.remembered, (ComNumbers{{2, "usb-acm"}, {4, "usb-a"}, {5, "usb-b"}}));
+    EXPECT_TRUE(first.changed);
+
+    // Seen again in another order: same numbers, nothing new to remember.
+    const std::vector<SerialDevice> again = {adapter("ttyUSB3", "usb-b"), onboard(0), adapter("ttyUSB4", "usb-a"),
+                                             onboard(2), adapter("ttyACM7", "usb-acm")};
+    const ComAssignment second = assignComNumbers(again, first.remembered);
+    EXPECT_EQ(numbersOf(second), (std::vector<std::optional<int>>{5, 1, 4, 3, 2}));
+    EXPECT_FALSE(second.changed);
+}
+
+TEST(ComNumbering, UnpluggedDevicesKeepTheirNumbers) {
+    const ComNumbers remembered = {{1, "usb-gone"}, {3, "usb-also-gone"}};
+    const ComAssignment assignment = assignComNumbers({adapter("ttyUSB0", "usb-new"), adapter("ttyUSB1", "usb-newer")},
+                                                      remembered);
+    EXPECT_EQ(numbersOf(assignment), (std::vector<std::optional<int>>{2, 4}));
+    EXPECT_EQ(assignment.remembered,
+              (ComNumbers{{1, "usb-gone"}, {2, "usb-new"}, {3, "usb-also-gone"}, {4, "usb-newer"}}));
+}
+
+TEST(ComNumbering, ANumberAnOnboardPortNowHoldsIsGivenUp) {
+    // The adapter was COM1 before the on-board port was switched on.
+    const ComAssignment assignment = assignComNumbers({onboard(0), adapter("ttyUSB0", "usb-a")}, {{1, "usb-a"}});
+    EXPECT_EQ(numbersOf(assignment), (std::vector<std::optional<int>>{1, 2}));
+    EXPECT_EQ(assignment.remembered, (ComNumbers{{2, "usb-a"}}));
+}
+
+TEST(ComNumbering, OnlySixteenNumbers) {
+    // Sixteen remembered elsewhere-plugged adapters on 1..15 and a port ttyS15
+    // on 16: the seventeenth device present gets none.
+    std::vector<SerialDevice> devices;
+    for (int i = 0; i < 16; ++i) devices.push_back(adapter("ttyUSB" + std::to_string(i), "usb-" + std::to_string(i)));
+    devices.push_back(onboard(15));
+    const ComAssignment assignment = assignComNumbers(devices, {});
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(assignment.numbers[i], i + 1) << i;
+    EXPECT_EQ(assignment.numbers[15], std::nullopt);
+    EXPECT_EQ(assignment.numbers[16], 16);
+    EXPECT_EQ(assignment.remembered.size(), 15u);
+    EXPECT_EQ(assignment.remembered.count(16), 0u);
+
+    // An on-board ttyS16 or beyond has no classic number within 1..16.
+    const ComAssignment high = assignComNumbers({onboard(20)}, {});
+    EXPECT_EQ(high.numbers[0], 1);
+}
+
+TEST(ComNumbersText, RoundTrip) {
+    const ComNumbers numbers = {{2, "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"},
+                                {16, "pci-0000:00:14.0-usb-0:2:1.0-port0"},
+                                {5, "ttyUSB3"}};
+    const std::string text = formatComNumbers(numbers);
+    EXPECT_EQ(text,
+              "COM2 usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\n"
+              "COM5 ttyUSB3\n"
+              "COM16 pci-0000:00:14.0-usb-0:2:1.0-port0\n");
+    EXPECT_EQ(parseComNumbers(text), numbers);
+    EXPECT_EQ(parseComNumbers(""), ComNumbers{});
+    EXPECT_EQ(parseComNumbers("\nCOM1 a\r\n\n"), (ComNumbers{{1, "a"}}));
+}
+
+TEST(ComNumbersText, DamagedTextIsRefusedWhole) {
+    const char* damaged[] = {
+        "COM1 a\nnonsense\n",
+        "COM0 a\n",
+        "COM17 a\n",
+        "COM1a\n",
+        "COM a\n",
+        "COM1 \n",
+        "COM1 a b\n",
+        "COM1 a\nCOM1 b\n",   // a number twice
+        "COM1 a\nCOM2 a\n",   // an identity twice
+        "com1 a\n",
+        "COM0001 a\n",
+        "\x7f" "ELF\x02\x01",
+    };
+    for (const char* text : damaged) EXPECT_EQ(parseComNumbers(text), std::nullopt) << text;
+}
