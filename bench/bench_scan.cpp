@@ -9,6 +9,7 @@
 #include "app/globals.h"
 #include "bench_support.h"
 #include "ratio_report.h"
+#include "tests/link/test_machine.h"
 
 namespace {
 
@@ -55,6 +56,22 @@ int main(int argc, char** argv) {
     {
         BenchFolder folder;   // an empty ports/ map: no port exists
         reportRatio("scan: 16 missing ports", timeScan(true), 50, "ms");
+    }
+    {
+        // No ports/ folder: each open looks at the machine afresh. A desktop's
+        // ttys (64 consoles, 32 legacy placeholders, no UART, no adapter) and
+        // two adapters remembered from earlier days, unplugged now.
+        BenchFolder folder;
+        std::filesystem::remove_all(folder.folder() + "/ports");
+        linktest::TestMachine machine;
+        for (int k = 0; k < 32; ++k) machine.addOnboard(k, false);
+        for (int k = 0; k < 64; ++k) machine.addVirtual("tty" + std::to_string(k));
+        machine.addVirtual("ptmx");
+        machine.addVirtual("console");
+        linktest::TestMachine::write(machine.configDir() + "/com-numbers",
+                                     "COM3 usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\n"
+                                     "COM4 usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0\n");
+        reportRatio("scan: 16 missing ports, automatic map", timeScan(true), 50, "ms");
     }
     return 0;
 }

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <dirent.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -13,9 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The first line of a small sysfs attribute, without its line end; empty when
-// it cannot be read.
-std::string readAttribute(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+// it cannot be read. Relative paths are taken from folderFd.
+std::string readAttributeAt(int folderFd, const std::string& file) {
+    const int fd = ::openat(folderFd, file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
     char buffer[256];
     ssize_t n;
@@ -31,9 +34,20 @@ std::string readAttribute(const fs::path& file) {
     return text;
 }
 
+std::string readAttribute(const fs::path& file) { return readAttributeAt(AT_FDCWD, file.string()); }
+
 bool isDigits(const std::string& text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// Virtual consoles (tty0..tty63), the controlling tty, the console and the
+// pty master have no device entry; skipping them by name spares most of the
+// look-ups on a desktop.
+bool maybeSerial(const std::string& name) {
+    if (name.empty() || name[0] == '.') return false;
+    if (name == "tty" || name == "console" || name == "ptmx") return false;
+    return !(name.size() > 3 && name.compare(0, 3, "tty") == 0 && isDigits(name.substr(3)));
 }
 
 // The kernel names that the links of a /dev/serial folder point at, each with
@@ -120,27 +134,39 @@ bool naturalLess(const std::string& a, const std::string& b) {
 
 std::vector<SerialDevice> discoverSerialDevices(const std::string& root, DiscoveryDetail detail) {
     std::vector<SerialDevice> devices;
-    const fs::path classFolder = underRoot(root, "sys/class/tty");
-    std::error_code ec;
-    fs::directory_iterator it(classFolder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const fs::path deviceLink = it->path() / "device";
-        std::error_code statusEc;
-        if (!fs::exists(fs::symlink_status(deviceLink, statusEc))) continue;   // virtual consoles, ptys
+    const std::string classFolder = underRoot(root, "sys/class/tty");
+    // A scan of missing ports runs this at every open: the folder is read
+    // with readdir and its entries looked at relative to its descriptor.
+    const int classFd = ::open(classFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (classFd < 0) return devices;
+    DIR* folder = ::fdopendir(classFd);
+    if (!folder) {
+        ::close(classFd);
+        return devices;
+    }
+    std::string relative;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (!maybeSerial(name)) continue;
 
         SerialDevice device;
         device.kernelName = name;
         if (name.size() > 4 && name.compare(0, 4, "ttyS") == 0 && isDigits(name.substr(4))) {
             // The 8250 driver registers placeholders for the legacy ports
-            // whether or not a UART answers there; their type reads 0.
-            const std::string type = readAttribute(it->path() / "type");
+            // whether or not a UART answers there; their type reads 0. Only
+            // serial-core ttys have the attribute, and all of them a device.
+            const std::string type = readAttributeAt(classFd, name + "/type");
             if (type.empty() || type == "0") continue;
             device.onboardIndex = std::atoi(name.c_str() + 4);
+        } else {
+            struct stat info {};
+            relative = name + "/device";
+            if (::fstatat(classFd, relative.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;   // ptys and the like
         }
         device.devicePath = underRoot(root, "dev/" + name);
         devices.push_back(std::move(device));
     }
+    ::closedir(folder);   // closes classFd as well
     std::sort(devices.begin(), devices.end(),
               [](const SerialDevice& a, const SerialDevice& b) { return naturalLess(a.kernelName, b.kernelName); });
     if (devices.empty()) return devices;
@@ -151,7 +177,7 @@ std::vector<SerialDevice> discoverSerialDevices(const std::string& root, Discove
         if (auto found = byId.find(device.kernelName); found != byId.end()) device.byIdName = found->second;
         if (auto found = byPath.find(device.kernelName); found != byPath.end()) device.byPathName = found->second;
         if (detail != DiscoveryDetail::Full) continue;
-        const fs::path deviceLink = classFolder / device.kernelName / "device";
+        const fs::path deviceLink = fs::path(classFolder) / device.kernelName / "device";
         std::error_code driverEc;
         device.driver = fs::read_symlink(deviceLink / "driver", driverEc).filename().string();
         readUsbAttributes(deviceLink, device);
