@@ -14,32 +14,18 @@ if(WIN32)
   return()   # the Windows build is delivered as a folder, not installed this way
 endif()
 
-# Desktop entry and icon. The entry's name, the icon's name and the window
-# class are all "qx530config", so that menus and docks tie the three together.
-set(QX_DESKTOP_DIR ${CMAKE_SOURCE_DIR}/res/desktop)
+# Desktop entry and icon (its PNGs are rendered by cmake/icons.cmake). The
+# entry's name, the icon's name and the window class are all "qx530config", so
+# that menus and docks tie the three together.
 install(FILES ${QX_DESKTOP_DIR}/qx530config.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${QX_DESKTOP_DIR}/qx530config.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# The PNG sizes of the icon theme, rendered from the one SVG at build time.
-find_program(QX_RSVG_CONVERT rsvg-convert)
-if(QX_RSVG_CONVERT)
-  set(QX_ICON_PNGS)
-  foreach(size 16 32 48 64 128 256)
-    set(png ${CMAKE_BINARY_DIR}/icons/${size}x${size}/qx530config.png)
-    add_custom_command(OUTPUT ${png}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}
-      COMMAND ${QX_RSVG_CONVERT} --width=${size} --height=${size} --output=${png} ${QX_DESKTOP_DIR}/qx530config.svg
-      DEPENDS ${QX_DESKTOP_DIR}/qx530config.svg
-      COMMENT "Rendering the ${size}x${size} icon"
-      VERBATIM)
-    list(APPEND QX_ICON_PNGS ${png})
-    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-  endforeach()
-  add_custom_target(qx_icons ALL DEPENDS ${QX_ICON_PNGS})
-else()
-  message(WARNING "rsvg-convert not found (Debian package librsvg2-bin): only the SVG icon is installed")
-endif()
+foreach(png ${QX_ICON_PNGS})
+  get_filename_component(size_dir ${png} DIRECTORY)
+  get_filename_component(size ${size_dir} NAME)
+  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps)
+endforeach()
 
 # Debian package. dpkg-shlibdeps finds the libraries the programs link
 # (Qt 6, ALSA, the C and C++ run-times); the fonts the window asks for by name
