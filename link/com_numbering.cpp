@@ -64,7 +64,25 @@ ComAssignment assignComNumbers(const std::vector<SerialDevice>& devices, const C
             newcomers.push_back(i);
         }
     }
+    // A device seen before udev had made its /dev/serial links was remembered
+    // by a weaker name (its kernel name, or its by-path name before the by-id
+    // one appeared). It takes that number back under its proper identity.
+    std::vector<std::size_t> stillNew;
     for (std::size_t i : newcomers) {
+        const SerialDevice& device = devices[i];
+        bool adopted = false;
+        for (const std::string& weaker : {device.byPathName, device.kernelName}) {
+            if (adopted || weaker.empty() || weaker == device.identity()) continue;
+            const auto found = byIdentity.find(weaker);
+            if (found == byIdentity.end() || taken.count(found->second)) continue;
+            result.numbers[i] = found->second;
+            taken.insert(found->second);
+            result.remembered[found->second] = device.identity();
+            adopted = true;
+        }
+        if (!adopted) stillNew.push_back(i);
+    }
+    for (std::size_t i : stillNew) {
         int number = FirstComNumber;
         while (number <= LastComNumber && (taken.count(number) || result.remembered.count(number))) ++number;
         if (number > LastComNumber) continue;

@@ -34,5 +34,7 @@ struct ComAssignment {
 // Numbers the devices. Devices with no remembered number are served in the
 // order given (discovery gives natural kernel-name order). Numbers remembered
 // for devices that are not present stay theirs. A remembered number that an
-// on-board port now holds is given up and the device numbered afresh.
+// on-board port now holds is given up and the device numbered afresh. A device
+// first seen before its /dev/serial links existed, and remembered by its kernel
+// or by-path name, keeps that number under its by-id name.
 ComAssignment assignComNumbers(const std::vector<SerialDevice>& devices, const ComNumbers& remembered);

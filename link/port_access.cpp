@@ -16,8 +16,11 @@ std::string holderList(const std::vector<PortHolder>& holders) {
     std::string text;
     for (const PortHolder& holder : holders) {
         if (!text.empty()) text += ", ";
-        text += (holder.program.empty() ? std::string("a program") : holder.program) + " (pid " +
-                std::to_string(holder.pid) + ")";
+        const std::string name = holder.program.empty() ? std::string("a program") : holder.program;
+        if (holder.thisProgram)
+            text += "this program (" + name + ", pid " + std::to_string(holder.pid) + ")";
+        else
+            text += name + " (pid " + std::to_string(holder.pid) + ")";
     }
     return text;
 }

@@ -95,7 +95,8 @@ HolderScan scanPortHolders(const std::vector<std::string>& devicePaths, const st
             for (const std::string& path : found->second)
                 if (std::find(heldHere.begin(), heldHere.end(), path) == heldHere.end()) heldHere.push_back(path);
         }
-        for (const std::string& path : heldHere) scan.holders[path].push_back({std::atoi(process->d_name), program});
+        const int pid = std::atoi(process->d_name);
+        for (const std::string& path : heldHere) scan.holders[path].push_back({pid, program, pid == ::getpid()});
     }
     return scan;
 }

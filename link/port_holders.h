@@ -8,6 +8,7 @@
 struct PortHolder {
     int pid = 0;
     std::string program;   // /proc/<pid>/comm
+    bool thisProgram = false;
     bool operator==(const PortHolder&) const = default;
 };
 

@@ -62,6 +62,27 @@ TEST(ComNumbering, ANumberAnOnboardPortNowHoldsIsGivenUp) {
     EXPECT_EQ(assignment.remembered, (ComNumbers{{2, "usb-a"}}));
 }
 
+TEST(ComNumbering, ADeviceFirstSeenBeforeItsLinksKeepsItsNumber) {
+    // Plugged in during a scan: the tty was there, udev's links not yet.
+    const ComAssignment early = assignComNumbers({onboard(0), adapter("ttyUSB0")}, {});
+    EXPECT_EQ(early.remembered, (ComNumbers{{2, "ttyUSB0"}}));
+
+    const ComAssignment later = assignComNumbers({onboard(0), adapter("ttyUSB0", "usb-a", "pci-1")}, early.remembered);
+    EXPECT_EQ(later.numbers[1], 2);
+    EXPECT_EQ(later.remembered, (ComNumbers{{2, "usb-a"}}));
+
+    const ComAssignment byPathFirst = assignComNumbers({adapter("ttyUSB3", "usb-a", "pci-1")}, {{5, "pci-1"}});
+    EXPECT_EQ(byPathFirst.numbers[0], 5);
+    EXPECT_EQ(byPathFirst.remembered, (ComNumbers{{5, "usb-a"}}));
+
+    // An exact identity comes first; a number already given is not adopted twice.
+    const ComAssignment both = assignComNumbers({adapter("ttyUSB0", "usb-a"), adapter("ttyUSB1")},
+                                                {{1, "ttyUSB1"}, {2, "ttyUSB0"}});
+    EXPECT_EQ(both.numbers, (std::vector<std::optional<int>>{2, 1}));
+    const ComAssignment onboardNow = assignComNumbers({onboard(1), adapter("ttyUSB0", "usb-a")}, {{2, "ttyUSB0"}});
+    EXPECT_EQ(onboardNow.numbers, (std::vector<std::optional<int>>{2, 1}));
+}
+
 TEST(ComNumbering, OnlySixteenNumbers) {
     // Sixteen remembered elsewhere-plugged adapters on 1..15 and a port ttyS15
     // on 16: the seventeenth device present gets none.

@@ -184,6 +184,8 @@ TEST(PortReport, LookingDoesNotDisturbOurOwnOpenPort) {
     EXPECT_EQ(entry->availability.state, PortState::InUse);
     ASSERT_EQ(entry->availability.holders.size(), 1u);
     EXPECT_EQ(entry->availability.holders[0].pid, ::getpid());
+    EXPECT_TRUE(entry->availability.holders[0].thisProgram);
+    EXPECT_TRUE(contains(entry->availability.reason, "in use by this program")) << entry->availability.reason;
 
     // Still ours: exclusive, and it still writes.
     EXPECT_EQ(PosixSerialPort::open(name, "9600,n,8,1"), nullptr);
