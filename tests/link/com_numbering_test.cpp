@@ -87,6 +87,7 @@ TEST(ComNumbering, OnlySixteenNumbers) {
     // Sixteen remembered elsewhere-plugged adapters on 1..15 and a port ttyS15
     // on 16: the seventeenth device present gets none.
     std::vector<SerialDevice> devices;
+    devices.reserve(17);
     for (int i = 0; i < 16; ++i) devices.push_back(adapter("ttyUSB" + std::to_string(i), "usb-" + std::to_string(i)));
     devices.push_back(onboard(15));
     const ComAssignment assignment = assignComNumbers(devices, {});
@@ -128,7 +129,7 @@ TEST(ComNumbersText, DamagedTextIsRefusedWhole) {
         "COM1 a\nCOM2 a\n",   // an identity twice
         "com1 a\n",
         "COM0001 a\n",
-        "\x7f" "ELF\x02\x01",
+        "\177ELF\2\1",   // binary
     };
     for (const char* text : damaged) EXPECT_EQ(parseComNumbers(text), std::nullopt) << text;
 }

@@ -42,6 +42,7 @@ std::string readFile(const std::string& path) {
 
 std::vector<std::string> kernelNames(const std::vector<SerialDevice>& devices) {
     std::vector<std::string> names;
+    names.reserve(devices.size());
     for (const auto& device : devices) names.push_back(device.kernelName);
     return names;
 }
