@@ -1,14 +1,18 @@
 # Installation like any Linux program, and the Debian package built from it:
 #   cmake --install build --prefix /usr/local
 #   cmake --build build --target package     -> build/qx530config_<version>_<arch>.deb
-# Included at the end of the top-level CMakeLists.txt, once every program target exists.
+# Included at the end of the top-level CMakeLists.txt.
 include(GNUInstallDirs)
 
-set(QX_INSTALLED_PROGRAMS qx530config qx530sim)
-if(TARGET qx530ctl)
-  list(APPEND QX_INSTALLED_PROGRAMS qx530ctl)
-endif()
-install(TARGETS ${QX_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS qx530config qx530sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The command-line tool joins them when the build has it, wherever in the tree
+# its target is defined: the check runs once the whole tree has been read.
+function(qx_install_command_line_tool)
+  if(TARGET qx530ctl)
+    install(TARGETS qx530ctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qx_install_command_line_tool)
 
 if(WIN32)
   return()   # the Windows build is delivered as a folder, not installed this way
