@@ -10,9 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::string holderList(const std::vector<PortHolder>& holders) {
+std::string holderNames(const std::vector<PortHolder>& holders) {
     std::string text;
     for (const PortHolder& holder : holders) {
         if (!text.empty()) text += ", ";
@@ -24,6 +22,8 @@ std::string holderList(const std::vector<PortHolder>& holders) {
     }
     return text;
 }
+
+namespace {
 
 const char* const ModemManagerNote =
     "; ModemManager examines newly plugged modem-like devices for some seconds: wait and try again";
@@ -105,7 +105,7 @@ PortAvailability judgePortAvailability(const PortFacts& facts) {
         result.holders = facts.holders;
         result.modemManager = std::any_of(facts.holders.begin(), facts.holders.end(),
                                           [](const PortHolder& h) { return h.program == ModemManagerProgram; });
-        result.reason = "in use by " + holderList(facts.holders) + (result.modemManager ? ModemManagerNote : "");
+        result.reason = "in use by " + holderNames(facts.holders) + (result.modemManager ? ModemManagerNote : "");
         return result;
     }
     switch (facts.trialOpenError) {

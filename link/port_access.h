@@ -16,6 +16,9 @@ enum class PortState {
     Unusable,           // anything else the system refuses, with its own text
 };
 
+// "minicom (pid 4242), this program (qx530config, pid 977)"
+std::string holderNames(const std::vector<PortHolder>& holders);
+
 // "ready", "permission-denied", "in-use", "missing", "unusable"
 const char* portStateName(PortState state);
 

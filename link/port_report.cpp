@@ -64,10 +64,7 @@ void checkAvailability(std::vector<PortReportEntry>& entries, const std::string&
 
 }  // namespace
 
-std::string portLabel(const PortReportEntry& entry) {
-    std::string label = entry.comNumber ? "COM" + std::to_string(*entry.comNumber) + " = " : "no COM number: ";
-    label += entry.devicePath.empty() ? entry.identity : entry.devicePath;
-
+std::string portDetails(const PortReportEntry& entry) {
     std::string details;
     if (!entry.usbProduct.empty())
         details = entry.usbProduct;
@@ -76,7 +73,13 @@ std::string portLabel(const PortReportEntry& entry) {
     else
         details = entry.driver;
     if (!entry.usbSerial.empty()) details += (details.empty() ? "" : ", ") + entry.usbSerial;
-    if (!details.empty()) label += " (" + details + ")";
+    return details;
+}
+
+std::string portLabel(const PortReportEntry& entry) {
+    std::string label = entry.comNumber ? "COM" + std::to_string(*entry.comNumber) + " = " : "no COM number: ";
+    label += entry.devicePath.empty() ? entry.identity : entry.devicePath;
+    if (const std::string details = portDetails(entry); !details.empty()) label += " (" + details + ")";
     return label;
 }
 

@@ -47,3 +47,6 @@ std::optional<PortReportEntry> portReportFor(ComPortMap& map, int portNumber);
 // number"), the device (or the identity of one not plugged in), then the
 // product (or "on-board", or the driver) and the serial number when known.
 std::string portLabel(const PortReportEntry& entry);
+
+// The part in brackets of the label: "FT232R, A50285BI"; empty when nothing is known.
+std::string portDetails(const PortReportEntry& entry);

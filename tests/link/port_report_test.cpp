@@ -120,6 +120,7 @@ TEST(PortReport, EveryNumberWithItsDeviceAndState) {
     EXPECT_EQ(ftdi.usbSerial, "A50285BI");
     EXPECT_EQ(ftdi.availability.state, PortState::Ready);
     EXPECT_EQ(ftdi.describe(), ftdi.label + ": ready");
+    EXPECT_EQ(portDetails(ftdi), "FT232R, A50285BI");
 }
 
 TEST(PortReport, DevicesWithoutANumberAreListedLast) {
