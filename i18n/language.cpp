@@ -1,6 +1,7 @@
 #include "app/frm_module.h"
 #include "app/globals.h"
 #include "i18n/catalogue.h"
+#include "store/settings.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -9,20 +10,20 @@
 
 namespace {
 
-void selectLanguage(TfrmModule* window, int number, const char* flag) {
+void selectLanguage(TfrmModule* window, int number) {
     LanguageNo = number;
-    LanguageFlag = flag;
+    LanguageFlag = std::string(store::LanguageFlags[std::size_t(number)]);
     window->SaveLanguage();
     window->FormShow();
 }
 
 } // namespace
 
-void TfrmModule::btnEngClick() { selectLanguage(this, 0, "English"); }
+void TfrmModule::btnEngClick() { selectLanguage(this, 0); }
 
-void TfrmModule::btnGBClick() { selectLanguage(this, 1, "ChineseGB"); }
+void TfrmModule::btnGBClick() { selectLanguage(this, 1); }
 
-void TfrmModule::btnBIG5Click() { selectLanguage(this, 2, "ChineseBIG5"); }
+void TfrmModule::btnBIG5Click() { selectLanguage(this, 2); }
 
 // Writes the current language into the caption and nineteen controls. The
 // list items, the baud rate controls, the DI/DO controls, the language

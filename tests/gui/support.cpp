@@ -9,7 +9,7 @@
 #include "app/application.h"
 #include "app/beep.h"
 #include "app/look.h"
-#include "app/settings_store.h"
+#include "store/regfile_backend.h"
 
 namespace guitest {
 
@@ -47,15 +47,19 @@ QByteArray ConfigHome::settings() const {
 bool ConfigHome::settingsExist() const { return QFile::exists(settingsPath()); }
 
 QString ConfigHome::storedText(const char* name) const {
-    SettingsKey key(folder().toStdString());
-    if (!key.open() || !key.valueExists(name)) return QString();
-    return QString::fromStdString(key.readString(name));
+    store::RegFileBackend backend(folder().toStdString());
+    auto key = backend.open();
+    if (!key) return QString();
+    auto text = key.value()->readString(name);
+    return text ? QString::fromStdString(text.value()) : QString();
 }
 
 std::optional<int> ConfigHome::storedInteger(const char* name) const {
-    SettingsKey key(folder().toStdString());
-    if (!key.open() || !key.valueExists(name)) return std::nullopt;
-    return key.readInteger(name);
+    store::RegFileBackend backend(folder().toStdString());
+    auto key = backend.open();
+    if (!key) return std::nullopt;
+    auto number = key.value()->readInteger(name);
+    return number ? std::optional<int>(number.value()) : std::nullopt;
 }
 
 BeepRecorder::BeepRecorder() {

@@ -35,7 +35,8 @@ public:
     void writeValues(const QStringList& valueLines) const;
     QByteArray settings() const;                 // empty when there is no file
     bool settingsExist() const;
-    // The value lines of the program's key, parsed ("name" -> "dword:..." or text).
+    // A value of the program's key as stored; empty (nullopt) when the file,
+    // the key or the value is missing or the value holds the other type.
     QString storedText(const char* name) const;
     std::optional<int> storedInteger(const char* name) const;
 

@@ -1,5 +1,5 @@
-// The settings file: what a start-up reads from each kind of stored file, when
-// each value is stored, and that a save neither mixes nor loses files.
+// The settings file seen from the window: what a start-up reads from each kind
+// of stored file, and when each value is stored.
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -8,11 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <atomic>
-#include <thread>
-
 #include "app/globals.h"
-#include "app/settings_store.h"
 #include "i18n/catalogue.h"
 #include "support.h"
 
@@ -25,15 +21,12 @@ class SettingsTest : public QObject {
 private slots:
     void startUpLoads_data();
     void startUpLoads();
-    void parser_data();
-    void parser();
     void languageButtonStoresAndSurvivesRestart();
     void everyEditChangeStoresCardID_data();
     void everyEditChangeStoresCardID();
     void scanSettingsKeepOtherValues();
     void unparsableFileKeptAsBadOnFirstSave();
     void plainFileWhereFolderShouldBe();
-    void replaceIsAtomic();
 };
 
 namespace {
@@ -86,8 +79,11 @@ void SettingsTest::startUpLoads_data() {
     QTest::newRow("language with a trailing blank")
         << std::optional(stored({R"("LanguageFlag"="ChineseGB ")"})) << 0 << 5 << "19200,e,8,1"
         << "00000000" << "ChineseGB " << 0;
-    QTest::newRow("line-setting index past the list")
+    QTest::newRow("line-setting index past the list, stored text one of the twelve")
         << std::optional(stored({R"("ScanBaudRateNo"=dword:0000000c)", R"("ScanBaudRate"="115200,e,8,1")"}))
+        << 0 << 11 << "115200,e,8,1" << "00000000" << "English" << 0;
+    QTest::newRow("line-setting index past the list, stored text unknown")
+        << std::optional(stored({R"("ScanBaudRateNo"=dword:0000000c)", R"("ScanBaudRate"="115200,o,8,1")"}))
         << 0 << 5 << "19200,e,8,1" << "00000000" << "English" << 0;
     QTest::newRow("negative line-setting index")
         << std::optional(stored({R"("ScanBaudRateNo"=dword:ffffffff)", R"("ScanCommNo"=dword:00000002)"}))
@@ -133,57 +129,6 @@ void SettingsTest::startUpLoads() {
     if (!file) QVERIFY(!home.settingsExist());
     else QCOMPARE(home.settings(), *file);   // start-up writes nothing back
     QVERIFY(!QFile::exists(home.settingsPath() + ".bad"));
-}
-
-void SettingsTest::parser_data() {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<bool>("parses");
-    QTest::addColumn<QString>("card");   // ScanCardID as read, when it parses
-
-    const QByteArray key = "[HKEY_LOCAL_MACHINE\\Software\\VELDO\\QX530RM2Config]\n";
-    QTest::newRow("escapes") << "REGEDIT4\n" + key + "\"ScanCardID\"=\"\\\\\\\"x\"\n" << true << "\\\"x";
-    QTest::newRow("empty text") << "REGEDIT4\n" + key + "\"ScanCardID\"=\"\"\n" << true << "";
-    QTest::newRow("UTF-8 mark and blanks") << "\xEF\xBB\xBFREGEDIT4  \n\n" + key + "  \"ScanCardID\" = \"7\"\n"
-                                           << true << "7";
-    QTest::newRow("later duplicate wins")
-        << "REGEDIT4\n" + key + "\"ScanCardID\"=\"1\"\n\"SCANCARDID\"=\"2\"\n" << true << "2";
-    QTest::newRow("key given twice merges")
-        << "REGEDIT4\n" + key + "\"ScanCardID\"=\"1\"\n[x]\n\"a\"=\"b\"\n" + key + "\"Other\"=\"2\"\n" << true << "1";
-    QTest::newRow("Chinese text") << "REGEDIT4\n" + key + "\"ScanCardID\"=\"測試\"\n" << true << "測試";
-    QTest::newRow("line break inside a text") << "REGEDIT4\n" + key + "\"ScanCardID\"=\"12\n34\"\n" << true << "12\n34";
-    QTest::newRow("comment with an odd quote") << "REGEDIT4\n; \"\n" + key + "\"ScanCardID\"=\"5\"\n" << true << "5";
-    QTest::newRow("quote in a key path") << QByteArray("REGEDIT4\n[a\"b]\n") + key + "\"ScanCardID\"=\"1\"\n" << true << "1";
-    QTest::newRow("no header") << key + "\"ScanCardID\"=\"1\"\n" << false << "";
-    QTest::newRow("empty file") << QByteArray() << false << "";
-    QTest::newRow("value before any key") << "REGEDIT4\n\"ScanCardID\"=\"1\"\n" + key << false << "";
-    QTest::newRow("unterminated text") << "REGEDIT4\n" + key + "\"ScanCardID\"=\"1\n" << false << "";
-    QTest::newRow("unknown escape") << "REGEDIT4\n" + key + "\"ScanCardID\"=\"\\n\"\n" << false << "";
-    QTest::newRow("text after the value") << "REGEDIT4\n" + key + "\"ScanCardID\"=\"1\"x\n" << false << "";
-    QTest::newRow("nine hex digits") << "REGEDIT4\n" + key + "\"ScanCommNo\"=dword:000000001\n" << false << "";
-    QTest::newRow("not hex") << "REGEDIT4\n" + key + "\"ScanCommNo\"=dword:0000000g\n" << false << "";
-    QTest::newRow("binary value") << "REGEDIT4\n" + key + "\"ScanCommNo\"=hex:01,02\n" << false << "";
-    QTest::newRow("unnamed line") << "REGEDIT4\n" + key + "ScanCommNo=dword:1\n" << false << "";
-    QTest::newRow("broken key line") << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\n") << false << "";
-}
-
-void SettingsTest::parser() {
-    QFETCH(QByteArray, text);
-    QFETCH(bool, parses);
-    QFETCH(QString, card);
-    const auto file = regfile::parse(std::string_view(text.constData(), size_t(text.size())));
-    QCOMPARE(file.has_value(), parses);
-    if (!file) return;
-    // What is written reads back the same.
-    QCOMPARE(regfile::parse(regfile::serialize(*file)), file);
-
-    ConfigHome home;
-    home.writeSettings(text);
-    SettingsKey settingsKey(home.folder().toStdString());
-    QVERIFY(settingsKey.open());
-    QCOMPARE(QString::fromStdString(settingsKey.readString("ScanCardID")), card);
-    // Types are kept: reading a text as a number fails, and so does a missing value.
-    QVERIFY_THROWS_EXCEPTION(SettingsError, settingsKey.readInteger("ScanCardID"));
-    QVERIFY_THROWS_EXCEPTION(SettingsError, settingsKey.readString("Missing"));
 }
 
 void SettingsTest::languageButtonStoresAndSurvivesRestart() {
@@ -289,41 +234,6 @@ void SettingsTest::plainFileWhereFolderShouldBe() {
     QCOMPARE(QDir(home.home()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"VELDO"});
     QVERIFY(plain.open(QIODevice::ReadOnly));
     QCOMPARE(plain.readAll(), QByteArray("not a folder"));
-}
-
-void SettingsTest::replaceIsAtomic() {
-    ConfigHome home;
-    const std::string folder = home.folder().toStdString();
-    // Two versions of different lengths, so that a torn or mixed file shows.
-    auto version = [&](char fill, std::size_t length) {
-        SettingsKey key(folder);
-        key.openOrCreate();
-        key.writeString("ScanCardID", std::string(length, fill));
-        return key;
-    };
-    SettingsKey first = version('a', 6000), second = version('b', 2500);
-    QVERIFY(first.commit());
-    const QByteArray textA = home.settings();
-    QVERIFY(second.commit());
-    const QByteArray textB = home.settings();
-    QVERIFY(textA != textB);
-
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-        for (int i = 0; i < 300; ++i) (i % 2 ? first : second).commit();
-        done = true;
-    });
-    int reads = 0, mixed = 0;
-    while (!done) {
-        const QByteArray seen = home.settings();
-        ++reads;
-        if (seen != textA && seen != textB) ++mixed;
-    }
-    writer.join();
-    QCOMPARE(mixed, 0);
-    QVERIFY(reads > 0);
-    // No temporary file is left behind.
-    QCOMPARE(QDir(home.folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.reg"});
 }
 
 QX_GUI_TEST_MAIN(SettingsTest)

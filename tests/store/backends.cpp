@@ -1,0 +1,25 @@
+#include "backends.h"
+
+#include "store/regfile_backend.h"
+#include "temp_folder.h"
+
+namespace storetest {
+
+namespace {
+
+class RegFileUnderTest final : public StoreUnderTest {
+public:
+    store::SettingsBackend& backend() override { return backend_; }
+
+private:
+    TempFolder folder_;
+    store::RegFileBackend backend_{folder_ / "VELDO/QX530RM2Config"};
+};
+
+} // namespace
+
+std::vector<BackendKind> backendKinds() {
+    return {{"RegFile", [] { return std::make_unique<RegFileUnderTest>(); }}};
+}
+
+} // namespace storetest
