@@ -400,12 +400,24 @@ void TfrmModule::edCardIDChange() {
 
 void TfrmModule::SetBusy(bool on) {
     if (on) {
+        // Only a usable window has a focus to keep; a window that is disabled
+        // already has none, and whoever disabled it keeps it.
+        if (isEnabled()) busyFocus_ = FocusKeeper(this);
+        else if (!isBusy()) busyFocus_ = FocusKeeper();
         tmrBusy->start();
         setEnabled(false);
     } else {
         setEnabled(true);
         tmrBusy->stop();
+        busyFocus_.giveBack();
     }
+}
+
+void TfrmModule::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A continuous test enables the window again inside busy mode: its own
+    // button, which had the focus, keeps it for the whole run.
+    if (event->type() == QEvent::EnabledChange && isEnabled() && isBusy()) busyFocus_.giveBack();
 }
 
 bool TfrmModule::isBusy() const { return tmrBusy->isActive(); }

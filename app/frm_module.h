@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/guards.h"
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -111,6 +113,7 @@ public:
     void RunDIDOLoop();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // Enter that no focused button took presses btnScan, the default button.
@@ -120,6 +123,9 @@ private:
     void buildControls();
     void loadSettings();
     int blinkPhase_ = 0;
+    // The control that had the focus when busy mode began, given back when
+    // the window is usable again (also while a continuous test runs).
+    FocusKeeper busyFocus_;
     bool shownOnce_ = false;
     bool exitRequested_ = false;
     // A continuous test's handler is on the stack (from its start until its

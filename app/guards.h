@@ -1,11 +1,32 @@
 #pragma once
 // Scope guards for what an operation takes from the window: the hourglass, the
-// disabled window and busy mode are given back on every path out, exceptions
-// included.
+// disabled window and busy mode. Each gives back exactly the state it found,
+// on every path out, exceptions included, so that they nest: a guard inside
+// another of its kind leaves things as the outer one wants them. The keyboard
+// focus that disabling the window takes away is given back with it.
 #include <QApplication>
 #include <QCursor>
+#include <QPointer>
 #include <QWidget>
 
+class TfrmModule;
+
+// The control that has the keyboard focus in a window, to give it back after
+// the window was disabled (disabling clears the focus and enabling does not
+// bring it back).
+class FocusKeeper {
+public:
+    FocusKeeper() = default;
+    explicit FocusKeeper(QWidget* window);
+    // Focus back on the kept control, unless it is gone or disabled, the
+    // window is still disabled, or another control has taken the focus since.
+    void giveBack() const;
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> control_;
+};
+
+// The hourglass over the application's cursor stack: one push, one pop.
 class HourglassCursor {
 public:
     HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -19,12 +40,33 @@ private:
     bool active_ = true;
 };
 
+// The window disabled for a scope. A window that was disabled already stays
+// so; one that was enabled is enabled again with its focus given back.
 class WindowDisabled {
 public:
-    explicit WindowDisabled(QWidget* window) : window_(window) { window_->setEnabled(false); }
-    ~WindowDisabled() { window_->setEnabled(true); }
+    explicit WindowDisabled(QWidget* window);
+    ~WindowDisabled();
     WindowDisabled(const WindowDisabled&) = delete;
     WindowDisabled& operator=(const WindowDisabled&) = delete;
 private:
-    QWidget* window_;
+    QPointer<QWidget> window_;
+    bool wasEnabled_;
+    FocusKeeper focus_;
+};
+
+// Busy mode for a scope; leave() ends it early. Ending gives back what was
+// found: busy mode stays on if it was on, and the window keeps the enabled
+// state it had (a busy scope inside a disabled window leaves it disabled).
+class BusyMode {
+public:
+    explicit BusyMode(TfrmModule& form);
+    ~BusyMode() { leave(); }
+    BusyMode(const BusyMode&) = delete;
+    BusyMode& operator=(const BusyMode&) = delete;
+    void leave();
+private:
+    TfrmModule& form_;
+    bool wasBusy_;
+    bool wasEnabled_;
+    bool on_ = true;
 };

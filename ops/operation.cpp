@@ -57,12 +57,3 @@ QString visibleFrame(const std::string& frame) {
     }
     return shown;
 }
-
-BusyMode::BusyMode(TfrmModule& form) : form_(form) { form_.SetBusy(true); }
-
-void BusyMode::leave() {
-    if (on_) {
-        on_ = false;
-        form_.SetBusy(false);
-    }
-}

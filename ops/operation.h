@@ -37,16 +37,3 @@ QString fromWire(const std::string& bytes);
 std::string toWire(const QString& text);
 // A reply frame with its control characters shown as visible symbols.
 QString visibleFrame(const std::string& frame);
-
-// Busy mode for the length of a scope; leave() ends it early.
-class BusyMode {
-public:
-    explicit BusyMode(TfrmModule& form);
-    ~BusyMode() { leave(); }
-    BusyMode(const BusyMode&) = delete;
-    BusyMode& operator=(const BusyMode&) = delete;
-    void leave();
-private:
-    TfrmModule& form_;
-    bool on_ = true;
-};

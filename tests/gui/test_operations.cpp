@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include "app/colours.h"
@@ -17,6 +19,13 @@ using Handler = void (TfrmModule::*)();
 Q_DECLARE_METATYPE(Handler)
 
 namespace {
+
+// The two command letters of each payload, after the controller's ID.
+QStringList commandCodes(const Payloads& payloads) {
+    QStringList codes;
+    for (const std::string& payload : payloads) codes << QString::fromStdString(payload.substr(2, 2));
+    return codes;
+}
 
 bool isClockSetting(const std::string& payload) {
     if (payload.size() != 18 || payload.compare(0, 4, "01AA") != 0) return false;
@@ -47,6 +56,8 @@ private slots:
     void baudRateFailureKeepsTheSetting();
     void consoleShowsTheWholeReply();
     void consoleEmptyTextAndSilence();
+    void enterRepeatsTheOperationThatHasTheFocus_data();
+    void enterRepeatsTheOperationThatHasTheFocus();
 };
 
 void OperationsTest::refusedBeforeScan_data() {
@@ -360,6 +371,43 @@ void OperationsTest::consoleEmptyTextAndSilence() {
     QCOMPARE(bench.status(), QString("Test Command Error!"));
     QVERIFY(form.edRecCommand->text().isEmpty());
     QCOMPARE(bench.lamp(), clRed);
+}
+
+
+void OperationsTest::enterRepeatsTheOperationThatHasTheFocus_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("set date") << "btnSetDate" << QStringList{"AB", "AA"};
+    QTest::newRow("alarm") << "btnAlarm" << QStringList{"AB", "JF"};
+    QTest::newRow("console") << "btnCommand" << QStringList{"AC", "AB"};
+}
+
+// Reached with Tab and pressed with Enter, an operation keeps the focus on its
+// button: the next Enter runs it again instead of starting a scan.
+void OperationsTest::enterRepeatsTheOperationThatHasTheFocus() {
+    QFETCH(QString, button);
+    QFETCH(QStringList, codes);
+    SimBench bench;
+    auto& sim = bench.addController();
+    bench.scanAndForget();
+    TfrmModule& form = bench.window();
+    auto* target = form.findChild<QPushButton*>(button);
+    QVERIFY(target);
+    if (target == form.btnCommand) form.pcDefault->setCurrentWidget(form.tsSerial);
+    form.activateWindow();
+    form.btnScan->setFocus();
+    for (int tabs = 0; tabs < 30 && QApplication::focusWidget() != target; ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), target);
+
+    for (int press = 1; press <= 2; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), target);
+        QStringList expected;
+        for (int run = 0; run < press; ++run) expected << codes;
+        QCOMPARE(commandCodes(sim.payloads()), expected);
+    }
+    QCOMPARE(bench.tones(), (Tones{{1000, 300}, {1000, 300}}));
 }
 
 QX_GUI_TEST_MAIN(OperationsTest)

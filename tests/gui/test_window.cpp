@@ -69,6 +69,8 @@ private slots:
     void closeRefusedExitCloses();
     void enterPressesTheDefaultButton_data();
     void enterPressesTheDefaultButton();
+    void focusStaysWhereItWasAfterAnOperation_data();
+    void focusStaysWhereItWasAfterAnOperation();
     void exceptionInHandlerIsShownAndWindowRestored();
     void outcomeAndRefusalSignals();
     void accessibleNamesAndLampDescription();
@@ -270,6 +272,48 @@ void WindowTest::enterPressesTheDefaultButton() {
 
     for (qsizetype i = 0; i < buttons.size(); ++i)
         QCOMPARE(spies[size_t(i)]->count(), buttons[i]->objectName() == pressed ? 1 : 0);
+}
+
+void WindowTest::focusStaysWhereItWasAfterAnOperation_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<QString>("status");
+    // Before any scan: every operation but the scan is refused; the scan finds
+    // no port. Enter on a control that is no button presses btnScan.
+    const QString refused = "Start Scan Controller!", notFound = "Controller Not Find";
+    QTest::newRow("set date") << "btnSetDate" << "btnSetDate" << refused;
+    QTest::newRow("alarm") << "btnAlarm" << "btnAlarm" << refused;
+    QTest::newRow("card") << "btnSetCard" << "btnSetCard" << refused;
+    QTest::newRow("baud rate") << "btnBaudRate" << "btnBaudRate" << refused;
+    QTest::newRow("factory") << "btnFactory" << "btnFactory" << refused;
+    QTest::newRow("DI/DO") << "btnDIDO" << "btnDIDO" << refused;
+    QTest::newRow("auto test") << "btnProcess" << "btnProcess" << refused;
+    QTest::newRow("scan") << "btnScan" << "btnScan" << notFound;
+    QTest::newRow("scan from the card edit") << "edCardID" << "btnScan" << notFound;
+    QTest::newRow("scan from a list") << "cmbAlarm" << "btnScan" << notFound;
+}
+
+void WindowTest::focusStaysWhereItWasAfterAnOperation() {
+    QFETCH(QString, focus);
+    QFETCH(QString, pressed);
+    QFETCH(QString, status);
+    ConfigHome home;
+    BeepRecorder beeps;
+    Window w = createWindow();
+    auto* target = w->findChild<QWidget*>(focus);
+    auto* button = w->findChild<QPushButton*>(pressed);
+    QVERIFY(target && button);
+    QSignalSpy clicks(button, &QPushButton::clicked), scans(w->btnScan, &QPushButton::clicked);
+    target->setFocus();
+
+    for (int press = 1; press <= 2; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), target);
+        QCOMPARE(clicks.count(), press);
+        QCOMPARE(w->pnMsg->text(), status);
+    }
+    QCOMPARE(scans.count(), button == w->btnScan ? 2 : 0);
+    QCOMPARE(beeps.tones.size(), std::size_t(2));
 }
 
 void WindowTest::exceptionInHandlerIsShownAndWindowRestored() {
