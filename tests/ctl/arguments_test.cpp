@@ -1,0 +1,179 @@
+// qx530ctl's command line: what each accepted form means, and every usage
+// error naming the argument at fault and what it expects.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "ctl/arguments.h"
+#include "ctl/json_line.h"
+
+namespace {
+
+std::vector<std::string> split(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+ParsedCommandLine parse(const std::string& line) { return parseCtlArguments(split(line)); }
+
+}  // namespace
+
+TEST(CtlArguments, UsageErrorsNameTheArgumentAndWhatIsExpected) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        UsageProblem problem;
+        std::vector<const char*> mentions;   // all must appear in the text
+    };
+    const Case cases[] = {
+        {"nothing", {}, UsageProblem::NoCommand, {"no command", "scan"}},
+        {"only options", {"--json", "--port", "3"}, UsageProblem::NoCommand, {"no command"}},
+        {"unknown command", {"reboot"}, UsageProblem::UnknownCommand, {"\"reboot\"", "set-clock", "auto-test"}},
+        {"unknown option", {"--baud", "9600", "scan"}, UsageProblem::UnknownOption, {"\"--baud\""}},
+        {"alarm kind by name", {"alarm", "smoke"}, UsageProblem::BadValue, {"alarm", "\"smoke\"", "duress"}},
+        {"alarm kind out of range", {"alarm", "7"}, UsageProblem::BadValue, {"alarm", "\"7\"", "0 to 6"}},
+        {"alarm without kind", {"alarm"}, UsageProblem::MissingArgument, {"alarm", "KIND"}},
+        {"line setting unknown", {"line-setting", "2400,n,8,1"}, UsageProblem::BadValue,
+         {"line-setting", "\"2400,n,8,1\"", "115200,e,8,1"}},
+        {"line setting index", {"line-setting", "12"}, UsageProblem::BadValue, {"line-setting", "\"12\""}},
+        {"line setting missing", {"line-setting"}, UsageProblem::MissingArgument, {"line-setting", "missing"}},
+        {"--line unknown", {"--line", "19200,o,8,1", "info"}, UsageProblem::BadValue, {"--line", "\"19200,o,8,1\""}},
+        {"date of February 30", {"set-clock", "2024-02-30", "10:00:00"}, UsageProblem::BadValue,
+         {"set-clock", "YYYY-MM-DD HH:MM:SS", "\"2024-02-30 10:00:00\""}},
+        {"February 29 of a common year", {"set-clock", "2023-02-29 10:00:00"}, UsageProblem::BadValue, {"set-clock"}},
+        {"hour 24", {"set-clock", "2024-01-01", "24:00:00"}, UsageProblem::BadValue, {"set-clock"}},
+        {"date without time", {"set-clock", "2024-01-01"}, UsageProblem::BadValue, {"set-clock"}},
+        {"time with a sign", {"set-clock", "2024-01-01", "+1:00:00"}, UsageProblem::BadValue, {"set-clock"}},
+        {"three words of date", {"set-clock", "2024-01-01", "10:00:00", "x"}, UsageProblem::ExtraArgument,
+         {"\"x\""}},
+        {"--outputs of three", {"watch", "--outputs", "101"}, UsageProblem::BadValue, {"--outputs", "\"101\"", "1010"}},
+        {"--outputs with a 2", {"watch", "--outputs=1021"}, UsageProblem::BadValue, {"--outputs", "\"1021\""}},
+        {"--outputs without value", {"watch", "--outputs"}, UsageProblem::MissingValue, {"--outputs", "missing"}},
+        {"--outputs with info", {"info", "--outputs", "1000"}, UsageProblem::Conflict, {"--outputs", "watch"}},
+        {"--seconds zero", {"watch", "--seconds", "0"}, UsageProblem::BadValue, {"--seconds", "\"0\""}},
+        {"--seconds with alarm", {"alarm", "1", "--seconds", "5"}, UsageProblem::Conflict, {"--seconds"}},
+        {"--port 0", {"--port", "0", "info"}, UsageProblem::BadValue, {"--port", "\"0\"", "1 to 16"}},
+        {"--port 17", {"--port=17", "info"}, UsageProblem::BadValue, {"--port", "\"17\"", "1 to 16"}},
+        {"--port not a number", {"--port", "COM3", "info"}, UsageProblem::BadValue, {"--port", "\"COM3\""}},
+        {"--port without value", {"info", "--port"}, UsageProblem::MissingValue, {"--port"}},
+        {"--port and --device", {"--port", "3", "--device", "/dev/ttyUSB0", "info"}, UsageProblem::Conflict,
+         {"--port", "--device"}},
+        {"--id of three", {"--id", "012", "info"}, UsageProblem::BadValue, {"--id", "\"012\"", "two characters"}},
+        {"--id with scan", {"--id", "01", "scan"}, UsageProblem::Conflict, {"--id", "scan"}},
+        {"--language fr", {"--language", "fr", "info"}, UsageProblem::BadValue, {"--language", "\"fr\"", "big5"}},
+        {"--trace= empty", {"--trace=", "scan"}, UsageProblem::BadValue, {"--trace"}},
+        {"--json=yes", {"--json=yes", "scan"}, UsageProblem::BadValue, {"--json", "no value"}},
+        {"--all-settings with info", {"--all-settings", "info"}, UsageProblem::Conflict, {"--all-settings", "scan"}},
+        {"--all-settings with --line", {"--all-settings", "--line", "5", "scan"}, UsageProblem::Conflict,
+         {"--all-settings", "--line"}},
+        {"card ID of nine", {"card", "123456789"}, UsageProblem::BadValue, {"card", "\"123456789\"", "8"}},
+        {"card without ID", {"card"}, UsageProblem::MissingArgument, {"card", "missing"}},
+        {"send without text", {"send"}, UsageProblem::MissingArgument, {"send", "TEXT"}},
+        {"send too long", {"send", std::string(254, 'A')}, UsageProblem::BadValue, {"send", "254 characters"}},
+        {"scan with an argument", {"scan", "now"}, UsageProblem::ExtraArgument, {"scan", "\"now\""}},
+        {"error wins over --help", {"--help", "--port", "99"}, UsageProblem::BadValue, {"--port"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParsedCommandLine parsed = parseCtlArguments(c.words);
+        EXPECT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error.problem, c.problem) << parsed.error.text;
+        for (const char* part : c.mentions) EXPECT_NE(parsed.error.text.find(part), std::string::npos) << parsed.error.text;
+    }
+}
+
+TEST(CtlArguments, CommandsAndTheirArguments) {
+    {
+        const auto p = parse("alarm fire");
+        ASSERT_TRUE(p.ok()) << p.error.text;
+        EXPECT_EQ(p.options.command, CtlCommand::Alarm);
+        EXPECT_EQ(p.options.alarmKind, 3);
+    }
+    struct KindCase {
+        const char* word;
+        int kind;
+    };
+    for (const KindCase& c : {KindCase{"0", 0}, {"off", 0}, {"Steal", 1}, {"6", 6}, {"DURESS", 6}, {"forced", 5}}) {
+        SCOPED_TRACE(c.word);
+        const auto p = parseCtlArguments({"alarm", c.word});
+        ASSERT_TRUE(p.ok()) << p.error.text;
+        EXPECT_EQ(p.options.alarmKind, c.kind);
+    }
+    struct LineCase {
+        const char* word;
+        int index;
+    };
+    for (const LineCase& c : {LineCase{"0", 0}, {"11", 11}, {"38400,e,8,1", 7}, {"115200,N,8,1", 10}}) {
+        SCOPED_TRACE(c.word);
+        const auto p = parseCtlArguments({"line-setting", c.word});
+        ASSERT_TRUE(p.ok()) << p.error.text;
+        EXPECT_EQ(p.options.lineSetting, c.index);
+    }
+
+    // The date and time as one word, as two, or with a T; none: the PC clock.
+    for (const auto& words : {std::vector<std::string>{"set-clock", "2024-02-29 23:59:58"},
+                              {"set-clock", "2024-02-29", "23:59:58"},
+                              {"set-clock", "2024-02-29T23:59:58"}}) {
+        const auto p = parseCtlArguments(words);
+        ASSERT_TRUE(p.ok()) << p.error.text;
+        ASSERT_TRUE(p.options.clock.has_value());
+        EXPECT_EQ(p.options.clock->tm_year, 124);
+        EXPECT_EQ(p.options.clock->tm_mon, 1);
+        EXPECT_EQ(p.options.clock->tm_mday, 29);
+        EXPECT_EQ(p.options.clock->tm_hour, 23);
+        EXPECT_EQ(p.options.clock->tm_min, 59);
+        EXPECT_EQ(p.options.clock->tm_sec, 58);
+    }
+    EXPECT_FALSE(parse("set-clock").options.clock.has_value());
+
+    // A card ID and a console text go as given, an empty one too; "--" lets
+    // a text start with a dash.
+    EXPECT_EQ(parseCtlArguments({"card", "12AB"}).options.cardId, "12AB");
+    EXPECT_EQ(parseCtlArguments({"card", ""}).options.cardId, "");
+    EXPECT_EQ(parseCtlArguments({"send", "--", "-x"}).options.text, "-x");
+    EXPECT_EQ(parseCtlArguments({"send", "AB"}).options.text, "AB");
+}
+
+TEST(CtlArguments, OptionsBeforeOrAfterTheCommand) {
+    const auto p = parse("--port 3 watch --outputs 1010 --seconds=5 --json --id 0A --line 38400,e,8,1 --language big5");
+    ASSERT_TRUE(p.ok()) << p.error.text;
+    EXPECT_EQ(p.options.command, CtlCommand::Watch);
+    EXPECT_EQ(p.options.comNo, 3);
+    EXPECT_EQ(p.options.outputs, "1010");
+    EXPECT_EQ(p.options.seconds, 5);
+    EXPECT_TRUE(p.options.json);
+    EXPECT_EQ(p.options.id, "0A");
+    EXPECT_EQ(p.options.lineIndex, 7);
+    EXPECT_EQ(p.options.language, 2);
+
+    const auto device = parse("info --device=/dev/ttyUSB0 --trace");
+    ASSERT_TRUE(device.ok()) << device.error.text;
+    EXPECT_EQ(device.options.device, "/dev/ttyUSB0");
+    EXPECT_TRUE(device.options.trace);
+    EXPECT_EQ(device.options.traceFile, "");
+
+    const auto traced = parse("scan --trace=/tmp/t.log --all-settings");
+    ASSERT_TRUE(traced.ok()) << traced.error.text;
+    EXPECT_EQ(traced.options.traceFile, "/tmp/t.log");
+    EXPECT_TRUE(traced.options.allSettings);
+
+    // Nothing given: the saved place, the stored language, no outputs.
+    const auto plain = parse("info");
+    EXPECT_EQ(plain.options.comNo, 0);
+    EXPECT_FALSE(plain.options.lineIndex.has_value());
+    EXPECT_FALSE(plain.options.language.has_value());
+    EXPECT_FALSE(plain.options.id.has_value());
+
+    EXPECT_EQ(parse("--help").options.action, CtlOptions::Action::Help);
+    EXPECT_EQ(parse("scan -h").options.action, CtlOptions::Action::Help);
+    EXPECT_EQ(parse("--version --help").options.action, CtlOptions::Action::Version);
+}
+
+TEST(JsonLine, EscapesWhatWouldBreakTheLine) {
+    JsonLine line;
+    line.add("text", std::string("a\"b\\c\x03\r\n\t\x7f") + "\xE2\x90\x83").add("n", -5).add("ok", true);
+    EXPECT_EQ(line.text(), "{\"text\":\"a\\\"b\\\\c\\u0003\\r\\n\\t\\u007f\xE2\x90\x83\",\"n\":-5,\"ok\":true}");
+    EXPECT_EQ(JsonLine().text(), "{}");
+}
