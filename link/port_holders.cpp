@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <cctype>
 #include <dirent.h>
 #include <fcntl.h>
@@ -48,6 +50,47 @@ std::string programName(const std::string& processFolder) {
     std::string name(buffer, static_cast<std::size_t>(n));
     while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
     return name;
+}
+
+// The pid in a UUCP-style lock file: ASCII digits (the usual form) or, in the
+// oldest form, a 4-byte binary number. 0 when neither.
+int lockFilePid(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buffer[32];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n == 4 && !std::isdigit(static_cast<unsigned char>(buffer[0])) && buffer[0] != ' ') {
+        int32_t binary = 0;
+        std::memcpy(&binary, buffer, sizeof binary);
+        return binary > 0 ? binary : 0;
+    }
+    if (n <= 0) return 0;
+    const std::string text(buffer, static_cast<std::size_t>(n));
+    const std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos || !std::isdigit(static_cast<unsigned char>(text[start]))) return 0;
+    return std::atoi(text.c_str() + start);
+}
+
+// Terminal programs (minicom, picocom, cu) announce their port with a lock
+// file /run/lock/LCK..<name> holding their pid. It names a holder that the fd
+// scan cannot see when the process belongs to another user; a lock whose
+// process has ended is stale and ignored.
+void addLockFileHolders(HolderScan& scan, const std::string& root, const std::string& procFolder) {
+    for (auto& [path, holders] : scan.holders) {
+        std::error_code ec;
+        const fs::path real = fs::canonical(path, ec);
+        const std::string name = (ec ? fs::path(path) : real).filename().string();
+        for (const char* folder : {"run/lock", "var/lock"}) {
+            const int pid = lockFilePid(underRoot(root, std::string(folder) + "/LCK.." + name));
+            if (pid <= 0) continue;
+            const std::string process = procFolder + "/" + std::to_string(pid);
+            if (!fs::exists(process, ec)) continue;
+            if (std::none_of(holders.begin(), holders.end(), [&](const PortHolder& h) { return h.pid == pid; }))
+                holders.push_back({pid, programName(process), pid == ::getpid()});
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -98,5 +141,6 @@ HolderScan scanPortHolders(const std::vector<std::string>& devicePaths, const st
         const int pid = std::atoi(process->d_name);
         for (const std::string& path : heldHere) scan.holders[path].push_back({pid, program, pid == ::getpid()});
     }
+    addLockFileHolders(scan, root, procFolder);
     return scan;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Which programs hold a device open, as far as /proc tells: a process whose
-// fd folder cannot be read (another user's, without root) tells nothing.
+// Which programs hold a device open, as far as /proc and the lock files tell: a
+// process whose fd folder cannot be read (another user's, without root) tells
+// nothing unless it left a lock file.
 #include <map>
 #include <string>
 #include <vector>
@@ -18,8 +19,9 @@ struct HolderScan {
     bool modemManagerRunning = false;  // a process named ModemManager exists
 };
 
-// One pass over <root>/proc/*/fd for all the devices asked about. A device is
-// matched by its path and by the path its links lead to.
+// One pass over <root>/proc/*/fd for all the devices asked about, then their
+// lock files in <root>/run/lock and <root>/var/lock. A device is matched by its
+// path and by the path its links lead to.
 HolderScan scanPortHolders(const std::vector<std::string>& devicePaths, const std::string& root);
 
 constexpr const char* ModemManagerProgram = "ModemManager";

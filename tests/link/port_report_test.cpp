@@ -195,3 +195,23 @@ TEST(PortReport, LookingDoesNotDisturbOurOwnOpenPort) {
     CloseComm();
     ::close(master);
 }
+
+TEST(PortReport, LockFilesNameHoldersTheFdScanCannotSee) {
+    TestMachine machine;
+    machine.plug(Ftdi);
+    machine.plug(ftdiAdapter("ttyUSB1", "1-5", "B0000001"));
+    machine.plug(ftdiAdapter("ttyUSB2", "1-6", "B0000002"));
+    // minicom of another user: its comm is readable, its fd folder is not here.
+    TestMachine::write(machine.root() + "/proc/4242/comm", "minicom\n");
+    TestMachine::write(machine.root() + "/run/lock/LCK..ttyUSB0", "      4242\n");
+    TestMachine::write(machine.root() + "/var/lock/LCK..ttyUSB1", "      9999\n");   // stale: no such process
+    TestMachine::write(machine.root() + "/run/lock/LCK..ttyUSB2", "garbage\n");
+
+    ComPortMap map(machine.configDir());
+    const PortReport report = portReport(map);
+    ASSERT_EQ(report.entries.size(), 3u);
+    EXPECT_EQ(report.entries[0].availability.state, PortState::InUse);
+    EXPECT_EQ(report.entries[0].availability.holders, (std::vector<PortHolder>{{4242, "minicom"}}));
+    EXPECT_EQ(report.entries[1].availability.state, PortState::Ready);
+    EXPECT_EQ(report.entries[2].availability.state, PortState::Ready);
+}
