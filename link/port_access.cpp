@@ -36,6 +36,13 @@ PortAvailability permissionDenied(const PortFacts& facts) {
         result.reason = "permission denied";
         return result;
     }
+    if (facts.group == "root") {
+        // Joining root's group is no fix. A node still root's alone has not
+        // been set up by udev yet, or no rule gives it a group.
+        result.reason = "permission denied: the device belongs to root alone; if it was plugged in just now "
+                        "wait a moment, otherwise a udev rule must give it a group such as dialout";
+        return result;
+    }
     result.fixCommand = "sudo usermod -aG " + facts.group + " $USER";
     result.newLoginNeeded = true;
     if (facts.userListedInGroup)
@@ -91,7 +98,7 @@ PortAvailability judgePortAvailability(const PortFacts& facts) {
     PortAvailability result;
     if (!facts.exists) {
         result.state = PortState::Missing;
-        result.reason = "missing: not plugged in";
+        result.reason = "missing (not plugged in)";
         return result;
     }
     if (facts.accessError == EACCES || facts.accessError == EPERM) return permissionDenied(facts);
@@ -129,7 +136,7 @@ PortAvailability judgePortAvailability(const PortFacts& facts) {
     case ENODEV:
     case ENXIO:
         result.state = PortState::Missing;
-        result.reason = std::string("missing: ") + std::strerror(facts.trialOpenError);
+        result.reason = std::string("missing (") + std::strerror(facts.trialOpenError) + ")";
         return result;
     default:
         result.state = PortState::Unusable;

@@ -33,6 +33,7 @@ TEST(PortAvailability, VerdictFromTheFacts) {
         PortFacts facts;
         PortState state;
         std::vector<std::string> inReason;
+        bool modemManager = false;
     };
     auto with = [&](auto change) {
         PortFacts facts = present;
@@ -47,15 +48,17 @@ TEST(PortAvailability, VerdictFromTheFacts) {
         {"denied, already listed in the group",
          with([](PortFacts& f) { f.accessError = EACCES; f.userListedInGroup = true; }), PortState::PermissionDenied,
          {"you are in group dialout", "log out and in again"}},
+        {"denied, the node still root's", with([](PortFacts& f) { f.accessError = EACCES; f.group = "root"; }),
+         PortState::PermissionDenied, {"root alone", "udev rule"}},
         {"held by a named program", with([](PortFacts& f) { f.holders = {{4242, "minicom"}}; }), PortState::InUse,
          {"in use by minicom (pid 4242)"}},
         {"held by ModemManager", with([](PortFacts& f) { f.holders = {{812, "ModemManager"}}; }), PortState::InUse,
-         {"ModemManager (pid 812)", "wait and try again"}},
+         {"ModemManager (pid 812)", "wait and try again"}, true},
         {"held, holder unseen", with([](PortFacts& f) { f.holderScanComplete = false; f.trialOpenError = EBUSY; }),
          PortState::InUse, {"in use by another program"}},
         {"held, holder unseen, ModemManager running",
          with([](PortFacts& f) { f.holderScanComplete = false; f.trialOpenError = EWOULDBLOCK; f.modemManagerRunning = true; }),
-         PortState::InUse, {"likely ModemManager"}},
+         PortState::InUse, {"likely ModemManager"}, true},
         {"node without hardware", with([](PortFacts& f) { f.trialOpenError = ENXIO; }), PortState::Missing, {"missing"}},
         {"other refusal", with([](PortFacts& f) { f.trialOpenError = EIO; }), PortState::Unusable, {"Input/output error"}},
     };
@@ -64,15 +67,16 @@ TEST(PortAvailability, VerdictFromTheFacts) {
         const PortAvailability verdict = judgePortAvailability(c.facts);
         EXPECT_EQ(verdict.state, c.state) << portStateName(verdict.state);
         for (const std::string& part : c.inReason) EXPECT_TRUE(contains(verdict.reason, part)) << verdict.reason;
+        EXPECT_EQ(verdict.modemManager, c.modemManager);
+        if (c.state == PortState::PermissionDenied) {
+            EXPECT_EQ(verdict.fixCommand, verdict.group == "root" ? "" : "sudo usermod -aG dialout $USER");
+        }
     }
 
     const PortAvailability denied = judgePortAvailability(cases[2].facts);
     EXPECT_EQ(denied.group, "dialout");
     EXPECT_EQ(denied.fixCommand, "sudo usermod -aG dialout $USER");
     EXPECT_TRUE(denied.newLoginNeeded);
-    EXPECT_TRUE(judgePortAvailability(cases[5].facts).modemManager);
-    EXPECT_FALSE(judgePortAvailability(cases[4].facts).modemManager);
-    EXPECT_TRUE(judgePortAvailability(cases[7].facts).modemManager);
 }
 
 TEST(PortReport, EveryNumberWithItsDeviceAndState) {
