@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,13 +140,14 @@ std::vector<SerialDevice> discoverSerialDevices(const std::string& root, Discove
     // with readdir and its entries looked at relative to its descriptor.
     const int classFd = ::open(classFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (classFd < 0) return devices;
-    DIR* folder = ::fdopendir(classFd);
+    // The stream owns the descriptor from here on; closedir closes both.
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(classFd), &::closedir);
     if (!folder) {
         ::close(classFd);
         return devices;
     }
     std::string relative;
-    while (const dirent* entry = ::readdir(folder)) {
+    while (const dirent* entry = ::readdir(folder.get())) {
         const std::string name = entry->d_name;
         if (!maybeSerial(name)) continue;
 
@@ -166,7 +168,6 @@ std::vector<SerialDevice> discoverSerialDevices(const std::string& root, Discove
         device.devicePath = underRoot(root, "dev/" + name);
         devices.push_back(std::move(device));
     }
-    ::closedir(folder);   // closes classFd as well
     std::sort(devices.begin(), devices.end(),
               [](const SerialDevice& a, const SerialDevice& b) { return naturalLess(a.kernelName, b.kernelName); });
     if (devices.empty()) return devices;
