@@ -12,6 +12,7 @@
 #include "res/pictures.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -22,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -30,6 +32,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <algorithm>
 
 TfrmModule* frmModule = nullptr;
 
@@ -45,21 +49,40 @@ QFont pixelFont(int pixels, bool bold, const char* family = "MS Sans Serif") {
     return font;
 }
 
-// A panel showing text: centred, on its own colour, with a border.
-enum class Border { Single, Lowered };
+// A panel showing text: centred, on its own colour, with a single black
+// border; the status line also has a lowered bevel inside it, one pixel in.
+enum class Border { Single, SingleAroundLoweredBevel };
+
+class LoweredBevelPanel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLabel::paintEvent(event);
+        // Border 1 px, then the border width of 1 px in the panel's colour,
+        // then the bevel: shadow above and left, light below and right.
+        QPainter painter(this);
+        const QRect bevel = rect().adjusted(2, 2, -2, -2);
+        painter.setPen(clGrayText);
+        painter.drawLine(bevel.topLeft(), bevel.topRight());
+        painter.drawLine(bevel.topLeft(), bevel.bottomLeft());
+        painter.setPen(clWhite);
+        painter.drawLine(bevel.bottomLeft() + QPoint(1, 0), bevel.bottomRight());
+        painter.drawLine(bevel.topRight() + QPoint(0, 1), bevel.bottomRight());
+    }
+};
 
 QLabel* makePanel(QWidget* parent, const QRect& geometry, const QString& text, const QFont& font,
                   const QColor& text_colour, const QColor& background, Border border) {
-    auto* panel = new QLabel(text, parent);
+    QLabel* panel = border == Border::SingleAroundLoweredBevel ? new LoweredBevelPanel(text, parent)
+                                                               : new QLabel(text, parent);
     panel->setGeometry(geometry);
     panel->setFont(font);
     panel->setAlignment(Qt::AlignCenter);
     panel->setTextFormat(Qt::PlainText);
-    const QString edge = border == Border::Single
-                             ? QStringLiteral("border: 1px solid #000000;")
-                             : QStringLiteral("border: 1px solid; border-color: #808080 #FFFFFF #FFFFFF #808080;");
-    panel->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; %3 }")
-                             .arg(background.name(), text_colour.name(), edge));
+    panel->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; border: 1px solid #000000; }")
+                             .arg(background.name(), text_colour.name()));
     return panel;
 }
 
@@ -123,6 +146,32 @@ QPushButton* makeButton(QWidget* parent, const QRect& geometry, const QString& t
     // A focused button takes Enter itself; elsewhere Enter goes to btnScan.
     button->setAutoDefault(true);
     return button;
+}
+
+// At most `limit` characters typed. QLineEdit's maximum length also cuts text
+// that the program sets; here it limits typing only: it is raised to show a
+// longer text whole (showWhole), and then follows that text down as the user
+// shortens it, never below the limit. Nothing can be added to such a text.
+constexpr int CardIdTypedLimit = 8;
+constexpr int CommandTypedLimit = 30;
+
+void setMaxLengthKeepingCursor(QLineEdit* edit, int length) {
+    if (edit->maxLength() == length) return;
+    const int cursor = edit->cursorPosition();   // setMaxLength sets the text again
+    edit->setMaxLength(length);
+    edit->setCursorPosition(cursor);
+}
+
+void limitTyping(QLineEdit* edit, int limit) {
+    edit->setMaxLength(limit);
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, limit](const QString& text) {
+        setMaxLengthKeepingCursor(edit, std::max(limit, static_cast<int>(text.size())));
+    });
+}
+
+void showWhole(QLineEdit* edit, int limit, const QString& text) {
+    setMaxLengthKeepingCursor(edit, std::max(limit, static_cast<int>(text.size())));
+    edit->setText(text);
 }
 
 // A push button that shows its picture centred above the caption.
@@ -198,7 +247,7 @@ void TfrmModule::buildControls() {
     const QFont display = pixelFont(16, true);
 
     pnMsg = makePanel(this, {8, 4, 345, 40}, QStringLiteral("Start Scan Controller"), display, clWhite,
-                      clActiveCaption, Border::Lowered);
+                      clActiveCaption, Border::SingleAroundLoweredBevel);
     shComm = new TShape(pnMsg);
     shComm->setGeometry(314, 8, 23, 20);
     shComm->setBrushColor(clRed);
@@ -210,6 +259,15 @@ void TfrmModule::buildControls() {
                           clHighlight, Border::Single);
     btnScan = makeButton(this, {184, 78, 169, 33}, QStringLiteral("&Scan Controller"), magnifierPicture());
     btnScan->setDefault(true);
+    // A focused button takes the default look (and Enter) from btnScan while
+    // it has the focus; Qt clears btnScan's look when it loses the focus and,
+    // outside a dialog, never gives it back. Here it comes back as soon as no
+    // other button of the window has the focus.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now->window() != this) return;
+        auto* button = qobject_cast<QPushButton*>(now);
+        btnScan->setDefault(!button || button == btnScan);
+    });
     pnSN = makePanel(this, {8, 80, 169, 28}, QStringLiteral("S / N : 00000000"), display, clYellow,
                      clHighlight, Border::Single);
     pnSetDate = makePanel(this, {184, 114, 169, 25}, QStringLiteral("2001/01/01 12:00:00"),
@@ -240,7 +298,7 @@ void TfrmModule::buildControls() {
                             Qt::AlignRight | Qt::AlignTop);
     edCardID = new QLineEdit(QStringLiteral("00000000"), this);
     edCardID->setGeometry(184, 280, 169, 28);
-    edCardID->setMaxLength(8);
+    limitTyping(edCardID, CardIdTypedLimit);
     applyEditLook(edCardID, clHighlight);
     lblTestCard->setBuddy(edCardID);
     btnSetCard = makeButton(this, {8, 314, 345, 33}, QStringLiteral("Add Reader and Card"), cardReaderPicture());
@@ -286,7 +344,7 @@ void TfrmModule::buildControls() {
                            Qt::AlignHCenter | Qt::AlignTop);
     edCommand = new QLineEdit(QStringLiteral("AB"), tsSerial);
     edCommand->setGeometry(5, 52, 169, 28);
-    edCommand->setMaxLength(30);
+    limitTyping(edCommand, CommandTypedLimit);
     applyEditLook(edCommand, clHighlight);
     lblCommand->setBuddy(edCommand);
     lblRecCommand = makeLabel(tsSerial, {5, 109, 169, 22}, QStringLiteral("Rec Command"), 13,
@@ -375,7 +433,7 @@ void TfrmModule::FormCreate() {
         // The value just read needs no save: storing it again would only
         // rewrite the file at every start.
         const QSignalBlocker noSave(edCardID);
-        edCardID->setText(QString::fromStdString(ScanCardID));
+        showWhole(edCardID, CardIdTypedLimit, QString::fromStdString(ScanCardID));
     }
     // The window has no close box; closeEvent refuses every request but Exit's.
     setWindowFlag(Qt::WindowCloseButtonHint, false);

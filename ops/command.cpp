@@ -29,6 +29,7 @@ void TfrmModule::btnCommandClick() {
         Sleep(100);
         if (!SendCommand(cmd::console(ControllerID, toWire(edCommand->text())))) return false;
         edRecCommand->setText(visibleFrame(RxText));
+        edRecCommand->setCursorPosition(0);   // a long reply shows its beginning
         return true;
     });
     reportOutcome(success, Msg(success ? 41 : 42));

@@ -178,21 +178,27 @@ void OperationsTest::alarmSendsTheSelectedKind() {
 
 void OperationsTest::cardRecordCarriesTheTypedId_data() {
     QTest::addColumn<QString>("card");
+    QTest::addColumn<bool>("stored");
     QTest::addColumn<QString>("record");
-    QTest::newRow("8") << "12345678" << "01HA00010000000012345678010XXXX0";
-    QTest::newRow("4") << "1234" << "01HA0001000000001234010XXXX0";
-    QTest::newRow("empty") << "" << "01HA000100000000010XXXX0";
+    QTest::newRow("8") << "12345678" << false << "01HA00010000000012345678010XXXX0";
+    QTest::newRow("4") << "1234" << false << "01HA0001000000001234010XXXX0";
+    QTest::newRow("empty") << "" << false << "01HA000100000000010XXXX0";
+    // The length limit is for typing: a longer stored ID is shown and sent whole.
+    QTest::newRow("10, stored") << "1234567890" << true << "01HA0001000000001234567890010XXXX0";
 }
 
 void OperationsTest::cardRecordCarriesTheTypedId() {
     QFETCH(QString, card);
+    QFETCH(bool, stored);
     QFETCH(QString, record);
     SimBench bench;
     auto& sim = bench.addController();
+    if (stored) bench.writeSettings({"\"ScanCardID\"=\"" + card + "\""});
     bench.scanAndForget();
     TfrmModule& form = bench.window();
     form.pnMsg->setText("before");
-    form.edCardID->setText(card);
+    if (!stored) form.edCardID->setText(card);
+    QCOMPARE(form.edCardID->text(), card);
     form.btnSetCardClick();
 
     QCOMPARE(toList(sim.payloads()), toList(Payloads{"01AB", "01DCA11", record.toStdString()}));
@@ -348,6 +354,9 @@ void OperationsTest::consoleShowsTheWholeReply() {
     QCOMPARE(shown.front(), QChar(0x2403));   // ETX made visible
     QCOMPARE(shown.back(), QChar(0x240D));    // CR made visible
     QVERIFY(shown.contains(QChar(0x2404)));   // EOT
+    // Wider than the field: its beginning is what shows.
+    QVERIFY(form.edRecCommand->fontMetrics().horizontalAdvance(shown) > form.edRecCommand->width());
+    QCOMPARE(form.edRecCommand->cursorPosition(), 0);
 }
 
 void OperationsTest::consoleEmptyTextAndSilence() {

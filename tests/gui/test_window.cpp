@@ -69,6 +69,9 @@ private slots:
     void closeRefusedExitCloses();
     void enterPressesTheDefaultButton_data();
     void enterPressesTheDefaultButton();
+    void statusLineHasABorderAroundALoweredBevel();
+    void scanLooksDefaultUnlessAnotherButtonHasTheFocus();
+    void editsLimitTypingOnly();
     void focusStaysWhereItWasAfterAnOperation_data();
     void focusStaysWhereItWasAfterAnOperation();
     void exceptionInHandlerIsShownAndWindowRestored();
@@ -96,7 +99,6 @@ void WindowTest::startState() {
     QCOMPARE(w->cmbAlarm->currentText(), QString("Alarm Off"));
     QCOMPARE(w->lampColour(), clRed);
     QCOMPARE(w->edCardID->text(), QString("00000000"));
-    QCOMPARE(w->edCardID->maxLength(), 8);
     QCOMPARE(w->edCommand->text(), QString("AB"));
     QVERIFY(w->edRecCommand->isReadOnly());
     QVERIFY(w->chkLock->isChecked());
@@ -272,6 +274,77 @@ void WindowTest::enterPressesTheDefaultButton() {
 
     for (qsizetype i = 0; i < buttons.size(); ++i)
         QCOMPARE(spies[size_t(i)]->count(), buttons[i]->objectName() == pressed ? 1 : 0);
+}
+
+void WindowTest::statusLineHasABorderAroundALoweredBevel() {
+    ConfigHome home;
+    Window w = createWindow();
+    const QImage image = w->pnMsg->grab().toImage();
+    QCOMPARE(image.size(), QSize(345, 40));
+    // From each edge inwards, at the middle of the edge: the single border,
+    // the border width in the panel's colour, then the lowered bevel.
+    const int midX = image.width() / 2, midY = image.height() / 2;
+    const int right = image.width() - 1, bottom = image.height() - 1;
+    struct Edge { const char* name; QPoint outer; QPoint inwards; QColor bevel; };
+    const Edge edges[] = {{"top", {midX, 0}, {0, 1}, clGrayText},
+                          {"left", {0, midY}, {1, 0}, clGrayText},
+                          {"bottom", {midX, bottom}, {0, -1}, clWhite},
+                          {"right", {right, midY}, {-1, 0}, clWhite}};
+    for (const Edge& edge : edges) {
+        const QColor layers[] = {clBlack, clActiveCaption, edge.bevel, clActiveCaption};
+        for (int depth = 0; depth < 4; ++depth)
+            QVERIFY2(image.pixelColor(edge.outer + depth * edge.inwards) == layers[depth],
+                     qPrintable(QString("%1 edge, %2 px in: %3").arg(edge.name).arg(depth)
+                                    .arg(image.pixelColor(edge.outer + depth * edge.inwards).name())));
+    }
+}
+
+void WindowTest::scanLooksDefaultUnlessAnotherButtonHasTheFocus() {
+    ConfigHome home;
+    Window w = createWindow();
+    QVERIFY(w->btnScan->isDefault());
+    // Focus moves, in this order; then which button shows as the default.
+    const std::pair<const char*, const char*> steps[] = {
+        {"btnSetDate", "btnSetDate"}, {"edCardID", "btnScan"}, {"btnExit", "btnExit"},
+        {"cmbAlarm", "btnScan"},      {"btnScan", "btnScan"},  {"btnEng", "btnEng"},
+        {"chkLock", "btnScan"},       {"btnFactory", "btnFactory"}, {"chkDO3", "btnScan"}};
+    const QList<QPushButton*> buttons = w->findChildren<QPushButton*>();
+    for (const auto& [focus, shownDefault] : steps) {
+        w->findChild<QWidget*>(focus)->setFocus();
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString(focus));
+        for (QPushButton* button : buttons)
+            QVERIFY2(button->isDefault() == (button->objectName() == shownDefault),
+                     qPrintable(QString("%1 after the focus went to %2").arg(button->objectName(), focus)));
+    }
+}
+
+void WindowTest::editsLimitTypingOnly() {
+    ConfigHome home;
+    home.writeValues({"\"ScanCardID\"=\"1234567890AB\""});
+    Window w = createWindow();
+    // The stored ID is shown whole and the mirror agrees with it.
+    QCOMPARE(w->edCardID->text(), QString("1234567890AB"));
+    QCOMPARE(ScanCardID, std::string("1234567890AB"));
+
+    // Over the limit nothing can be added, but the text can be shortened.
+    w->edCardID->setFocus();
+    w->edCardID->end(false);
+    QTest::keyClicks(w->edCardID, "7");
+    QCOMPARE(w->edCardID->text(), QString("1234567890AB"));
+    QTest::keyClick(w->edCardID, Qt::Key_Backspace);
+    QCOMPARE(w->edCardID->text(), QString("1234567890A"));
+    QCOMPARE(home.storedText("ScanCardID"), QString("1234567890A"));
+
+    // Typing stops at 8 in the card ID and at 30 in the command.
+    w->edCardID->clear();
+    QTest::keyClicks(w->edCardID, "ABCDEFGHIJ");
+    QCOMPARE(w->edCardID->text(), QString("ABCDEFGH"));
+    QCOMPARE(home.storedText("ScanCardID"), QString("ABCDEFGH"));
+    w->pcDefault->setCurrentWidget(w->tsSerial);
+    w->edCommand->setFocus();
+    w->edCommand->clear();
+    QTest::keyClicks(w->edCommand, QString(35, QLatin1Char('Z')));
+    QCOMPARE(w->edCommand->text(), QString(30, QLatin1Char('Z')));
 }
 
 void WindowTest::focusStaysWhereItWasAfterAnOperation_data() {
