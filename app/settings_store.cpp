@@ -1,7 +1,7 @@
 #include "app/settings_store.h"
 
 #include "app/globals.h"
-#include "store/regfile_backend.h"
+#include "store/program_backend.h"
 #include "store/settings.h"
 
 namespace {
@@ -19,10 +19,10 @@ store::StoredSettings fromGlobals() {
 } // namespace
 
 void loadSettings(const std::string& folder) {
-    store::RegFileBackend backend(folder);
+    const auto backend = store::programSettingsBackend(folder);
     // Why a load stopped early changes nothing: the values not read keep
     // their defaults, as on a first start.
-    const store::StoredSettings settings = store::loadSettings(backend).settings;
+    const store::StoredSettings settings = store::loadSettings(*backend).settings;
     ScanCommNo = settings.scanCommNo;
     ScanBaudRate = settings.scanBaudRate;
     ScanBaudRateNo = settings.scanBaudRateNo;
@@ -34,16 +34,16 @@ void loadSettings(const std::string& folder) {
 // The saves' results are dropped: no failure of the store is ever shown to
 // the user, and the values in memory stay as they are.
 void saveScanSettings(const std::string& folder) {
-    store::RegFileBackend backend(folder);
-    (void)store::saveScanSettings(backend, fromGlobals());
+    const auto backend = store::programSettingsBackend(folder);
+    (void)store::saveScanSettings(*backend, fromGlobals());
 }
 
 void saveCardID(const std::string& folder) {
-    store::RegFileBackend backend(folder);
-    (void)store::saveCardID(backend, fromGlobals());
+    const auto backend = store::programSettingsBackend(folder);
+    (void)store::saveCardID(*backend, fromGlobals());
 }
 
 void saveLanguage(const std::string& folder) {
-    store::RegFileBackend backend(folder);
-    (void)store::saveLanguage(backend, fromGlobals());
+    const auto backend = store::programSettingsBackend(folder);
+    (void)store::saveLanguage(*backend, fromGlobals());
 }

@@ -19,7 +19,9 @@ private:
 } // namespace
 
 std::vector<BackendKind> backendKinds() {
-    return {{"RegFile", [] { return std::make_unique<RegFileUnderTest>(); }}};
+    std::vector<BackendKind> kinds{{"RegFile", [] { return std::make_unique<RegFileUnderTest>(); }}};
+    for (BackendKind& kind : platformBackendKinds()) kinds.push_back(std::move(kind));
+    return kinds;
 }
 
 } // namespace storetest

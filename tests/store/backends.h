@@ -22,7 +22,11 @@ struct BackendKind {
     std::function<std::unique_ptr<StoreUnderTest>()> make;
 };
 
-// Today the REGEDIT4 file in a fresh folder.
+// The REGEDIT4 file in a fresh folder, then those of platformBackendKinds().
 std::vector<BackendKind> backendKinds();
+
+// The backends only this platform has (the registry on Windows); one file
+// per platform.
+std::vector<BackendKind> platformBackendKinds();
 
 } // namespace storetest

@@ -1,7 +1,8 @@
 #pragma once
-// A fresh folder under /tmp for one test, removed with everything in it.
-#include <cstdlib>
+// A fresh folder in the system's temporary folder for one test, removed with
+// everything in it.
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 #include <system_error>
@@ -11,11 +12,18 @@ namespace storetest {
 class TempFolder {
 public:
     TempFolder() {
-        char name[] = "/tmp/qxstore-test-XXXXXX";
-        if (::mkdtemp(name)) path_ = name;
+        std::error_code ec;
+        const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        if (ec) return;
+        std::random_device random;
+        // A name that is taken already belongs to someone else: try another.
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const std::filesystem::path candidate = base / ("qxstore-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate, ec)) path_ = candidate.generic_string();
+        }
     }
     ~TempFolder() {
-        std::error_code ec;   // a leftover under /tmp must not fail the test run
+        std::error_code ec;   // a leftover temporary folder must not fail the test run
         if (!path_.empty()) std::filesystem::remove_all(path_, ec);
     }
     TempFolder(const TempFolder&) = delete;

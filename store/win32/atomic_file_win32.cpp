@@ -1,0 +1,161 @@
+#include "store/atomic_file.h"
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+#include <windows.h>
+
+#include "store/win32/text_win32.h"
+
+namespace store {
+
+namespace {
+
+// The folder holding path ("." for a bare name) and the name within it; both
+// separators count.
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) return {std::string(1, '.'), path};
+    return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1)};
+}
+
+FileStatus failure(FileError error, const std::string& what, const std::string& path, DWORD err) {
+    return FileStatus{error, what + " " + path + ": " + systemErrorText(err)};
+}
+
+// Owns a file handle; closing it on a failure path changes nothing, the file
+// is removed next or was never ours to keep.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    ~FileHandle() {
+        if (valid()) (void)::CloseHandle(handle_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+    bool close() { return ::CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0; }
+    void reset(HANDLE handle) {
+        if (valid()) (void)::CloseHandle(handle_);
+        handle_ = handle;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// A temporary file beside the target, removed again unless it was renamed
+// into place.
+class TempFile {
+public:
+    explicit TempFile(const std::string& target) : target_(target) {
+        static std::atomic<unsigned> serial{0};
+        const auto [folder, name] = splitPath(target);
+        // Several tries: a name left by a crashed run must not block saves.
+        for (int attempt = 0; attempt < 16 && !file_.valid(); ++attempt) {
+            path_ = folder + "\\." + name + "." + std::to_string(::GetCurrentProcessId()) + "." +
+                    std::to_string(serial++) + ".tmp";
+            file_.reset(::CreateFileW(widen(path_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+            error_ = file_.valid() ? 0 : ::GetLastError();
+            if (error_ != ERROR_FILE_EXISTS && error_ != ERROR_ALREADY_EXISTS) break;
+        }
+        if (!file_.valid()) path_.clear();
+    }
+    ~TempFile() {
+        if (file_.valid()) (void)file_.close();
+        if (!path_.empty()) (void)::DeleteFileW(widen(path_).c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    FileStatus created() const {
+        if (!path_.empty()) return {};
+        return failure(FileError::TempFile, "cannot create a temporary file beside", target_, error_);
+    }
+
+    // Writes everything, flushes it to the disk and closes the file.
+    FileStatus writeAndSync(std::string_view text) {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            DWORD written = 0;
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1u << 20));
+            if (!::WriteFile(file_.get(), text.data() + done, chunk, &written, nullptr))
+                return failure(FileError::Write, "cannot write the new", target_, ::GetLastError());
+            done += written;
+        }
+        if (!::FlushFileBuffers(file_.get()))
+            return failure(FileError::Write, "cannot flush the new", target_, ::GetLastError());
+        if (!file_.close()) return failure(FileError::Write, "cannot close the new", target_, ::GetLastError());
+        return {};
+    }
+
+    // Replaces the target in one step; MOVEFILE_WRITE_THROUGH returns only
+    // once the rename is on the disk.
+    FileStatus renameTo(const std::string& target) {
+        if (!::MoveFileExW(widen(path_).c_str(), widen(target).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return failure(FileError::Replace, "cannot rename " + path_ + " to", target, ::GetLastError());
+        path_.clear();
+        return {};
+    }
+
+private:
+    const std::string& target_;
+    std::string path_;
+    FileHandle file_{INVALID_HANDLE_VALUE};
+    DWORD error_ = 0;
+};
+
+} // namespace
+
+FileContents readWholeFile(const std::string& path) {
+    FileContents out;
+    FileHandle file(::CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        const DWORD err = ::GetLastError();
+        const bool missing = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+        out.status = failure(missing ? FileError::Missing : FileError::Unreadable, "cannot read", path, err);
+        return out;
+    }
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+        out.status = FileStatus{FileError::Unreadable, "not a regular file: " + path};
+        return out;
+    }
+    char buffer[4096];
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+            out.status = failure(FileError::Unreadable, "cannot read", path, ::GetLastError());
+            out.text.clear();
+            return out;
+        }
+        if (got == 0) break;
+        out.text.append(buffer, got);
+    }
+    return out;
+}
+
+FileStatus keepAsBad(const std::string& path) {
+    const std::string bad = path + ".bad";
+    if (!::MoveFileExW(widen(path).c_str(), widen(bad).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD err = ::GetLastError();
+        if (err != ERROR_FILE_NOT_FOUND)
+            return failure(FileError::KeepAside, "cannot rename " + path + " to", bad, err);
+    }
+    return {};
+}
+
+FileStatus writeFileAtomically(const std::string& path, std::string_view text, OldFile old) {
+    TempFile temp(path);
+    if (FileStatus s = temp.created(); !s.ok()) return s;
+    if (FileStatus s = temp.writeAndSync(text); !s.ok()) return s;
+    if (old == OldFile::KeepAsBad)
+        if (FileStatus s = keepAsBad(path); !s.ok()) return s;
+    return temp.renameTo(path);
+}
+
+} // namespace store
