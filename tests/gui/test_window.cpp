@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,15 +15,19 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
+#include <ctime>
+#include <memory>
 #include <stdexcept>
 
 #include "app/beep.h"
 #include "app/colours.h"
 #include "app/globals.h"
+#include "app/look.h"
 #include "app/shape.h"
 #include "i18n/catalogue.h"
 #include "res/pictures.h"
@@ -54,6 +60,57 @@ QStringList untouchedTexts(const TfrmModule& w) {
     return texts;
 }
 
+// The 44 messages in English, simplified and traditional Chinese, as the
+// product's message list gives them; every cell, the empty ones included.
+#define WEB "www.veldo.example"
+const char* const ExpectedCatalogue[44][3] = {
+    /*  0 */ {"VELDO Technology Corp.   " WEB, "维朵股份有限公司   " WEB, "維朵股份有限公司   " WEB},
+    /*  1 */ {"VELDO QX530RM-V3 Config V3.20-01", "VELDO QX530RM-V3 控制器设定程式 V3.20-01", "VELDO QX530RM-V3 控制器設定程式 V3.20-01"},
+    /*  2 */ {"Start Scan Controller!", "请先扫描控制器!", "請先掃描控制器!"},
+    /*  3 */ {"Cancel Auto Test", "取消自动测试", "取消自動測試"},
+    /*  4 */ {"Cancel", "取消", "取消"},
+    /*  5 */ {"Auto Test", "自动测试", "自動測試"},
+    /*  6 */ {"Factory Default", "出厂预设", "出廠預設"},
+    /*  7 */ {"Factory Test", "出厂测试", "出廠測試"},
+    /*  8 */ {"Quick Setting", "快速设定", "快速設定"},
+    /*  9 */ {"Test Card", "测试卡", "測試卡"},
+    /* 10 */ {"Default", "预设", "預設"},
+    /* 11 */ {"BaudRate", "通讯速度", "通訊速度"},
+    /* 12 */ {"Set Baud Rate", "设定通讯速度", "設定通訊速度"},
+    /* 13 */ {"Exit", "结束", "結束"},
+    /* 14 */ {"Open COM", "开启串口", "開啟串口"},
+    /* 15 */ {"Error", "错误", "錯誤"},
+    /* 16 */ {"Scan Controller", "扫描控制器", "掃描控制器"},
+    /* 17 */ {"QX530RM_  ID", "QX530RM_  ID", "QX530RM_  ID"},
+    /* 18 */ {"VER", "版本", "版本"},
+    /* 19 */ {"Scan COM", "扫描串口", "掃描串口"},
+    /* 20 */ {"Get Controller Info Ok. (COM", "读取控制器资讯完成. (串口", "讀取控制器資訊完成. (串口"},
+    /* 21 */ {"Get Controller Info Error. (COM", "读取控制器资讯错误. (串口", "讀取控制器資訊錯誤. (串口"},
+    /* 22 */ {"Controller Not Find", "控制器没有连线", "控制器沒有連線"},
+    /* 23 */ {"Set Date Time", "设定日期时间", "設定日期時間"},
+    /* 24 */ {"Set Date Time Ok", "设定日期时间完成", "設定日期時間完成"},
+    /* 25 */ {"Set Date Time Error", "设定日期时间错误", "設定日期時間錯誤"},
+    /* 26 */ {"Alarm Test", "警报测试", "警報測試"},
+    /* 27 */ {"Set Controller Alarm Test", "设定警报测试", "設定警報測試"},
+    /* 28 */ {"Set Controller Alarm Test Ok", "设定警报测试完成", "設定警報測試完成"},
+    /* 29 */ {"Set Controller Alarm Test Error", "设定警报测试错误", "設定警報測試錯誤"},
+    /* 30 */ {"Add Reader and Card", "设定读卡机与卡片", "設定讀卡機與卡片"},
+    /* 31 */ {"Add Reader and Card Ok", "设定读卡机与卡片完成", "設定讀卡機與卡片完成"},
+    /* 32 */ {"Add Reader and Card Error", "设定读卡机与卡片错误", "設定讀卡機與卡片錯誤"},
+    /* 33 */ {"Set Factory Default", "设定出厂预设值", "設定出廠預設值"},
+    /* 34 */ {"Set Factory Default Ok", "设定出厂预设值完成", "設定出廠預設值完成"},
+    /* 35 */ {"Set Factory Default Error", "设定出厂预设值错误", "設定出廠預設值錯誤"},
+    /* 36 */ {"Set Module BaudRate", "设定模组通讯速度", "設定模組通訊速度"},
+    /* 37 */ {"Set Module BaudRate Ok", "设定模组通讯速度完成", "設定模組通訊速度完成"},
+    /* 38 */ {"Set Module BaudRate Error", "设定模组通讯速度错误", "設定模組通訊速度錯誤"},
+    /* 39 */ {"Command", "指令测试", "指令測試"},
+    /* 40 */ {"Test Command.", "", "指令測試"},
+    /* 41 */ {"Test Command Ok.", "", "指令測試完成"},
+    /* 42 */ {"Test Command Error!", "", "指令測試錯誤"},
+    /* 43 */ {"Rec Command.", "", "接收指令"},
+};
+#undef WEB
+
 QString stripAmpersand(QString text) { return text.remove(QLatin1Char('&')); }
 
 } // namespace
@@ -62,6 +119,8 @@ class WindowTest : public QObject {
     Q_OBJECT
 private slots:
     void startState();
+    void catalogueHoldsEveryCell_data();
+    void catalogueHoldsEveryCell();
     void clockShowsLocalTime();
     void formShowInEachLanguage_data();
     void formShowInEachLanguage();
@@ -78,6 +137,11 @@ private slots:
     void outcomeAndRefusalSignals();
     void accessibleNamesAndLampDescription();
     void chineseTextsHaveGlyphs();
+    void latinTextsUseTheSansFont();
+    void restoringTheWindowKeepsItsTexts();
+    void accelerators();
+    void tabOrder();
+    void exitEndsTheLoopWithStatusZero();
 };
 
 void WindowTest::startState() {
@@ -125,7 +189,31 @@ void WindowTest::startState() {
     QVERIFY(beeps.tones.empty());
 }
 
+void WindowTest::catalogueHoldsEveryCell_data() {
+    QTest::addColumn<int>("message");
+    for (int message = 0; message < 44; ++message) QTest::addRow("%d", message) << message;
+}
+
+void WindowTest::catalogueHoldsEveryCell() {
+    QFETCH(int, message);
+    QCOMPARE(MessageCount, 44);
+    QCOMPARE(LanguageCount, 3);
+    for (int language = 0; language < 3; ++language) {
+        const QString expected = QString::fromUtf8(ExpectedCatalogue[message][language]);
+        QCOMPARE(catalogueText(message, language), expected);
+        // A lookup takes the language current at that moment.
+        LanguageNo = language;
+        QCOMPARE(Msg(message), expected);
+    }
+    LanguageNo = 0;
+}
+
 void WindowTest::clockShowsLocalTime() {
+    // A zone away from UTC by hours and minutes, so that UTC shown as local
+    // time cannot pass.
+    const QByteArray previousZone = qgetenv("TZ");
+    qputenv("TZ", "<+0545>-5:45");
+    tzset();
     ConfigHome home;
     Window w = createWindow();
     const QRegularExpression format("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}$");
@@ -133,12 +221,18 @@ void WindowTest::clockShowsLocalTime() {
     QVERIFY(format.match(w->pnSetDate->text()).hasMatch());
     const QDateTime shown = QDateTime::fromString(w->pnSetDate->text(), "yyyy/MM/dd hh:mm:ss");
     QVERIFY(shown.isValid());
-    QVERIFY(qAbs(shown.secsTo(QDateTime::currentDateTime())) < 60);
+    const QDateTime expected = QDateTime::currentDateTimeUtc().addSecs(5 * 3600 + 45 * 60);
+    const QDateTime expectedWall(expected.date(), expected.time());
+    QVERIFY2(qAbs(QDateTime(shown.date(), shown.time()).secsTo(expectedWall)) < 60,
+             qPrintable(w->pnSetDate->text() + " at UTC " + QDateTime::currentDateTimeUtc().toString()));
     // It keeps running while busy.
     w->SetBusy(true);
     const QString before = w->pnSetDate->text();
     QTRY_VERIFY_WITH_TIMEOUT(w->pnSetDate->text() != before, 10000);
     w->SetBusy(false);
+    if (previousZone.isNull()) qunsetenv("TZ");
+    else qputenv("TZ", previousZone);
+    tzset();
 }
 
 void WindowTest::formShowInEachLanguage_data() {
@@ -483,6 +577,116 @@ void WindowTest::chineseTextsHaveGlyphs() {
     QFont picture(cjkPictureFamily());
     picture.setPixelSize(15);
     for (char32_t c : QStringLiteral("簡体繁體").toUcs4()) QVERIFY(QFontMetrics(picture).inFontUcs4(c));
+}
+
+// The two old font names must reach the sans-serif family of the look: a
+// missing family falls back to the CJK font for every Latin text.
+void WindowTest::latinTextsUseTheSansFont() {
+    ConfigHome home;
+    Window w = createWindow();
+    QVERIFY2(QFontDatabase::hasFamily(QString::fromLatin1(SansFamily)), SansFamily);
+    QList<QWidget*> widgets = w->findChildren<QWidget*>();
+    widgets << w.get();
+    for (QWidget* widget : widgets) {
+        const QFontInfo resolved(widget->font());
+        QVERIFY2(resolved.family() == QLatin1String(SansFamily),
+                 qPrintable(widget->objectName() + " resolves to " + resolved.family()));
+    }
+}
+
+// FormShow runs at the first showing only: showing the window again (after
+// it was minimised or hidden) leaves the texts an operation wrote.
+void WindowTest::restoringTheWindowKeepsItsTexts() {
+    ConfigHome home;
+    Window w = createWindow();
+    w->pnMsg->setText("Set Date Time Ok");
+    w->pnSerial->setText("QX530RM_  ID : 07");
+    w->showMinimized();
+    QCoreApplication::processEvents();
+    w->showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->hide();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QCOMPARE(w->pnMsg->text(), QString("Set Date Time Ok"));
+    QCOMPARE(w->pnSerial->text(), QString("QX530RM_  ID : 07"));
+}
+
+// Before FormShow the design captions carry five accelerators; after it only
+// "Set &Baud Rate" keeps its own.
+void WindowTest::accelerators() {
+    ConfigHome home;
+    BeepRecorder beeps;
+    Window w = createWindow(false);
+    const std::pair<const char*, const char*> design[] = {
+        {"btnScan", "&Scan Controller"}, {"btnBaudRate", "Set &Baud Rate"}, {"btnProcess", "&Auto Test"},
+        {"btnFactory", "(Factory &Default)"}, {"btnExit", "&Exit"}};
+    for (const auto& [name, caption] : design)
+        QCOMPARE(w->findChild<QPushButton*>(name)->text(), QString(caption));
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    for (QPushButton* button : w->findChildren<QPushButton*>())
+        QCOMPARE(button->text().contains('&'), button == w->btnBaudRate);
+
+    QList<QPushButton*> buttons = w->findChildren<QPushButton*>();
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (QPushButton* b : buttons) spies.push_back(std::make_unique<QSignalSpy>(b, &QPushButton::clicked));
+    for (Qt::Key key : {Qt::Key_S, Qt::Key_A, Qt::Key_D, Qt::Key_E, Qt::Key_B})
+        QTest::keyClick(w.get(), key, Qt::AltModifier);
+    QTest::qWait(300);   // a mnemonic presses its button with a short animation
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        QVERIFY2(spies[size_t(i)]->count() == (buttons[i] == w->btnBaudRate ? 1 : 0),
+                 qPrintable(buttons[i]->objectName()));
+    QVERIFY(w->isVisible());
+}
+
+// Tab walks the controls in the order of the window's control list, the scan
+// first; controls of the hidden tab page are left out.
+void WindowTest::tabOrder() {
+    ConfigHome home;
+    Window w = createWindow();
+    const QStringList listed{"btnScan",  "cmbBaudRate", "chkLock",   "btnBaudRate", "btnSetDate",
+                             "cmbAlarm", "btnAlarm",    "edCardID",  "btnSetCard",  "chkDO1",
+                             "chkDO2",   "chkDO3",      "chkDO4",    "btnProcess",  "btnDIDO",
+                             "pcDefault", "btnFactory", "edCommand", "edRecCommand", "btnCommand",
+                             "btnEng",   "btnGB",       "btnBIG5",   "btnExit"};
+    for (QWidget* page : {w->tsDefault, w->tsSerial}) {
+        w->pcDefault->setCurrentWidget(page);
+        QStringList expected;
+        for (const QString& name : listed) {
+            QWidget* control = w->findChild<QWidget*>(name);
+            if (!control->isVisibleTo(w.get())) continue;
+            expected << name;
+        }
+        w->btnScan->setFocus();
+        QStringList visited;
+        for (int i = 0; i < expected.size(); ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            // The page control takes the focus on its tab bar.
+            visited << (w->pcDefault->isAncestorOf(focus) && qobject_cast<QTabBar*>(focus) ? QString("pcDefault")
+                                                                                          : focus->objectName());
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        QCOMPARE(visited, expected);
+        QCOMPARE(QApplication::focusWidget(), w->btnScan);   // and round again
+    }
+}
+
+// Exit ends the message loop, and the program returns 0.
+void WindowTest::exitEndsTheLoopWithStatusZero() {
+    ConfigHome home;
+    Window w = createWindow();
+    QApplication::setQuitOnLastWindowClosed(true);
+    QTimer::singleShot(0, w->btnExit, [&] { QTest::mouseClick(w->btnExit, Qt::LeftButton); });
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    QObject::connect(&failsafe, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    failsafe.start(10000);
+    const int status = QApplication::exec();
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCOMPARE(status, 0);
+    QVERIFY(!w->isVisible());
 }
 
 QX_GUI_TEST_MAIN(WindowTest)
