@@ -15,4 +15,8 @@ public:
     // Waits at most about 1 ms for one byte. Returns 1 and stores the byte
     // when one arrived, 0 otherwise (also when the device has gone away).
     virtual int readByte(uint8_t& byte) = 0;
+
+    // True once the device is known to have gone away (an unplugged adapter),
+    // so that a silent exchange can say why.
+    virtual bool hasGone() const { return false; }
 };

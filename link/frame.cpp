@@ -1,7 +1,5 @@
 #include "link/frame.h"
 
-#include "link/exchange.h"
-
 namespace {
 
 // The standard CRC-16/ARC table (reflected 0x8005), split into its low and
@@ -43,22 +41,11 @@ std::vector<uint8_t> buildFrame(uint8_t start, uint8_t mark, const std::string& 
 
 }  // namespace
 
-uint8_t RequestCrc[2] = {0, 0};
-
 uint16_t crc16Arc(const uint8_t* data, std::size_t count, uint16_t crc) {
     uint8_t low = static_cast<uint8_t>(crc & 0xFF);
     uint8_t high = static_cast<uint8_t>(crc >> 8);
     for (std::size_t i = 0; i < count; ++i) crcStep(low, high, data[i]);
     return static_cast<uint16_t>((high << 8) | low);
-}
-
-void CalcRequestCrc(const uint8_t* payload, int length) {
-    uint8_t low = 0, high = 0;
-    crcStep(low, high, SOH);
-    for (int i = 0; i < length; ++i) crcStep(low, high, payload[i]);
-    crcStep(low, high, STX);
-    RequestCrc[0] = low;
-    RequestCrc[1] = high;
 }
 
 std::array<char, 2> ByteToHex(uint8_t value) {
@@ -75,17 +62,26 @@ std::vector<uint8_t> buildRequestFrame(const std::string& payload) { return buil
 
 std::vector<uint8_t> buildReplyFrame(const std::string& payload) { return buildFrame(ETX, EOT, payload); }
 
-bool CheckReplyCrc() {
-    // CRC over ETX .. first EOT of the bytes received for this reply.
-    int eot = -1;
-    for (int i = 0; i < RxPos && i < RxBufSize; ++i) {
-        if (RxBuf[i] == EOT) { eot = i; break; }
-    }
-    if (eot < 0) return false;
-    const std::string expected = crcDigits(crc16Arc(RxBuf, static_cast<std::size_t>(eot) + 1));
-    for (int k = 0; k < 4; ++k) {
-        const int at = eot + 1 + k;
-        if (at >= RxBufSize || RxBuf[at] != static_cast<uint8_t>(expected[k])) return false;
-    }
+std::string requestCrcDigits(const std::string& payload) {
+    uint16_t crc = crc16Arc(&SOH, 1);
+    crc = crc16Arc(reinterpret_cast<const uint8_t*>(payload.data()), payload.size(), crc);
+    return crcDigits(crc16Arc(&STX, 1, crc));
+}
+
+bool replyCrcMatches(const uint8_t* data, std::size_t length) {
+    std::size_t eot = 0;
+    while (eot < length && data[eot] != EOT) ++eot;
+    if (eot == length || length - eot - 1 < 4) return false;
+    const std::string expected = crcDigits(crc16Arc(data, eot + 1));
+    for (std::size_t k = 0; k < 4; ++k)
+        if (data[eot + 1 + k] != static_cast<uint8_t>(expected[k])) return false;
+    return true;
+}
+
+bool requestCrcMatches(const uint8_t* data, std::size_t length) {
+    if (length < 7) return false;
+    const std::string expected = crcDigits(crc16Arc(data, length - 5));
+    for (std::size_t k = 0; k < 4; ++k)
+        if (data[length - 5 + k] != static_cast<uint8_t>(expected[k])) return false;
     return true;
 }

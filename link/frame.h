@@ -12,10 +12,6 @@ constexpr uint8_t SOH = 0x01, STX = 0x02, ETX = 0x03, EOT = 0x04, CR = 0x0D;
 // CRC-16/ARC, a byte at a time through the split low/high tables.
 uint16_t crc16Arc(const uint8_t* data, std::size_t count, uint16_t crc = 0);
 
-// CRC of the request being sent: [0] low byte, [1] high byte.
-extern uint8_t RequestCrc[2];
-void CalcRequestCrc(const uint8_t* payload, int length);
-
 // Two upper-case digits of a byte, high nibble first.
 std::array<char, 2> ByteToHex(uint8_t value);
 
@@ -27,5 +23,13 @@ std::vector<uint8_t> buildRequestFrame(const std::string& payload);
 // The whole reply frame for a reply payload; used by the simulator and tests.
 std::vector<uint8_t> buildReplyFrame(const std::string& payload);
 
-// Checks the CRC of the reply held in RxBuf (see exchange.h).
-bool CheckReplyCrc();
+// The four CRC digits of the request frame SOH payload STX.
+std::string requestCrcDigits(const std::string& payload);
+
+// A reply frame's CRC check: the CRC of ETX .. the first EOT must be the four
+// digits right after that EOT. Bytes past `length` do not count.
+bool replyCrcMatches(const uint8_t* data, std::size_t length);
+
+// A request frame's CRC check: the four digits before the final CR are the
+// CRC of everything before them. False for a frame shorter than SOH STX crc CR.
+bool requestCrcMatches(const uint8_t* data, std::size_t length);

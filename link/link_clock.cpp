@@ -1,6 +1,5 @@
 #include "link/link_clock.h"
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 #ifdef __linux__
@@ -39,17 +38,9 @@ private:
     }
 };
 
-SteadyLinkClock steadyClock;
-// The simulator's thread may read the clock while a test swaps it, hence atomic.
-std::atomic<LinkClock*> installedClock{nullptr};
-
 }  // namespace
 
-LinkClock& linkClock() {
-    if (LinkClock* clock = installedClock.load(std::memory_order_acquire)) return *clock;
-    return steadyClock;
+LinkClock& systemLinkClock() {
+    static SteadyLinkClock clock;
+    return clock;
 }
-
-void setLinkClock(LinkClock* clock) { installedClock.store(clock, std::memory_order_release); }
-
-void Sleep(int milliseconds) { linkClock().sleepMs(milliseconds); }

@@ -1,6 +1,6 @@
 #pragma once
-// Millisecond counter and blocking pause used by the link. Replaceable so that
-// tests can drive the counter across its 32-bit wrap without waiting days.
+// Millisecond counter and blocking pause used by the link. Tests give a link a
+// fake one to drive the counter across its 32-bit wrap without waiting days.
 #include <cstdint>
 
 class LinkClock {
@@ -10,10 +10,6 @@ public:
     virtual void sleepMs(int milliseconds) = 0;
 };
 
-// The clock in use; the steady system clock unless a test installed another.
-LinkClock& linkClock();
-// Installs a clock (not owned); nullptr goes back to the system clock.
-void setLinkClock(LinkClock* clock);
-
-// Blocking pause of the calling thread; no window messages are processed.
-void Sleep(int milliseconds);
+// The steady system clock; each link takes its clock at construction, so a
+// test gives its link a fake one.
+LinkClock& systemLinkClock();

@@ -1,7 +1,11 @@
 #include "link/serial_port.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/serial.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -11,7 +15,7 @@
 
 #include "link/com_ports.h"
 #include "link/line_settings.h"
-#include "link/link_clock.h"
+#include "link/port_report.h"
 
 namespace {
 
@@ -54,14 +58,46 @@ void sleepRestOfReadWait(int64_t startNs) {
     }
 }
 
-std::unique_ptr<ByteDevice> openRealPort(int portNumber, const std::string& lineSettings) {
-    const std::string path = comDevicePath(portNumber, configDirectory());
-    if (path.empty()) return nullptr;
-    return PosixSerialPort::open(path, lineSettings);
+OpenResult failure(LinkError error, const std::string& device, int savedErrno = 0) {
+    OpenResult result;
+    result.failure.error = error;
+    result.failure.device = device;
+    if (savedErrno != 0) result.failure.systemText = std::strerror(savedErrno);
+    return result;
 }
 
-std::unique_ptr<ByteDevice> currentPort;
-DeviceOpener customOpener;
+std::string groupOf(const std::string& devicePath) {
+    struct stat st{};
+    if (::stat(devicePath.c_str(), &st) != 0) return {};
+    if (const group* entry = ::getgrgid(st.st_gid)) return entry->gr_name;
+    return std::to_string(st.st_gid);
+}
+
+// The reason of a failed open(2) of a device node.
+OpenResult openFailure(const std::string& devicePath, int error) {
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: return failure(LinkError::NoSuchPort, devicePath, error);
+    case EACCES:
+    case EPERM: {
+        OpenResult result = failure(LinkError::PermissionDenied, devicePath, error);
+        result.failure.group = groupOf(devicePath);
+        return result;
+    }
+    case EBUSY: return failure(LinkError::PortInUse, devicePath, error);
+    default: return failure(LinkError::SystemError, devicePath, error);
+    }
+}
+
+// Pseudo-terminals take any speed but refuse a change of parity alone; a real
+// UART or adapter that refuses a setting would talk at the wrong speed.
+bool isPseudoTerminal(int fd) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return false;
+    const unsigned majorNo = (static_cast<unsigned>(st.st_rdev) >> 8) & 0xFFF;
+    return majorNo >= 136 && majorNo <= 143;   // the Unix98 pty slaves
+}
 
 }  // namespace
 
@@ -69,39 +105,73 @@ struct PosixSerialPort::SavedState {
     termios tio{};
 };
 
-PosixSerialPort::PosixSerialPort(int fd) : fd_(fd) {}
+PosixSerialPort::PosixSerialPort(int fd, SerialIoctl serialIoctl) : fd_(fd), ioctl_(std::move(serialIoctl)) {
+    if (!ioctl_)
+        ioctl_ = [](int handle, unsigned long request, void* argument) { return ::ioctl(handle, request, argument); };
+}
 
-std::unique_ptr<PosixSerialPort> PosixSerialPort::open(const std::string& devicePath,
-                                                       const std::string& lineSettings) {
+OpenResult PosixSerialPort::open(const std::string& devicePath, const std::string& lineSettings,
+                                 SerialIoctl serialIoctl) {
     UniqueFd fd(::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) return nullptr;
+    if (fd.get() < 0) return openFailure(devicePath, errno);
+    if (!::isatty(fd.get())) return failure(LinkError::NotSerialDevice, devicePath);
 
     // flock() keeps out a second open in this process and other processes,
     // root included; TIOCEXCL adds the tty's own guard against non-root opens.
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return nullptr;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return failure(LinkError::PortInUse, devicePath);
     (void)::ioctl(fd.get(), TIOCEXCL);
 
-    std::unique_ptr<PosixSerialPort> port(new PosixSerialPort(fd.release()));
+    std::unique_ptr<PosixSerialPort> port(new PosixSerialPort(fd.release(), std::move(serialIoctl)));
     port->saved_ = std::make_unique<SavedState>();
     port->haveSavedTermios_ = ::tcgetattr(port->fd_, &port->saved_->tio) == 0;
 
     if (port->haveSavedTermios_) {
         if (const auto setting = parseLineSettings(lineSettings)) {
             termios tio = port->saved_->tio;
-            // The result is not examined: a pseudo-terminal refuses a change of
-            // parity alone with EINVAL, and a line that keeps its old state
-            // shows up later as a failed exchange.
-            if (applyLineSetting(tio, *setting)) (void)::tcsetattr(port->fd_, TCSANOW, &tio);
+            // A pseudo-terminal refuses a change of parity alone with EINVAL and
+            // then talks on as before, so its refusal is let pass; a real device
+            // that refuses would talk at the wrong setting, so that is a reason.
+            if (applyLineSetting(tio, *setting) && ::tcsetattr(port->fd_, TCSANOW, &tio) != 0 &&
+                !isPseudoTerminal(port->fd_)) {
+                const int error = errno;
+                OpenResult refused = failure(LinkError::LineSettingRefused, devicePath, error);
+                return refused;   // the port's destructor gives the line back
+            }
         }
     }
+    port->requestLowLatency();
     // An open starts with an empty receive buffer: bytes left from before (the
     // rest of a flood, a reply that came too late) answer no request of ours.
     (void)::tcflush(port->fd_, TCIFLUSH);
-    return port;
+    OpenResult result;
+    result.failure.device = devicePath;
+    result.device = std::move(port);
+    return result;
+}
+
+void PosixSerialPort::requestLowLatency() {
+    // USB adapters hold received bytes back for up to 16 ms unless asked not
+    // to. Devices without the request (pseudo-terminals: ENOTTY) are left alone.
+    serial_struct serial{};
+    if (ioctl_(fd_, TIOCGSERIAL, &serial) != 0) return;
+    if (serial.flags & ASYNC_LOW_LATENCY) return;
+    serial.flags |= ASYNC_LOW_LATENCY;
+    lowLatencySet_ = ioctl_(fd_, TIOCSSERIAL, &serial) == 0;
+}
+
+void PosixSerialPort::restoreLowLatency() {
+    if (!lowLatencySet_) return;
+    serial_struct serial{};
+    if (ioctl_(fd_, TIOCGSERIAL, &serial) != 0) return;
+    serial.flags &= ~ASYNC_LOW_LATENCY;
+    // Nothing more can be done at close if the device refuses.
+    (void)ioctl_(fd_, TIOCSSERIAL, &serial);
+    lowLatencySet_ = false;
 }
 
 PosixSerialPort::~PosixSerialPort() {
     if (fd_ < 0) return;
+    restoreLowLatency();
     if (haveSavedTermios_) (void)::tcsetattr(fd_, TCSANOW, &saved_->tio);
     (void)::ioctl(fd_, TIOCNXCL);
     (void)::flock(fd_, LOCK_UN);
@@ -158,42 +228,23 @@ PosixSerialPort::Fill PosixSerialPort::fillReceiveBuffer() {
     }
     // Nothing waiting reads as EAGAIN, or as 0 on a line left with VMIN 0.
     if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return Fill::Empty;
-    return Fill::Gone;   // EIO and the like: the device has gone away
+    gone_ = true;        // EIO and the like: the device has gone away
+    return Fill::Gone;
 }
 
-void setDeviceOpener(DeviceOpener opener) { customOpener = std::move(opener); }
-
-ByteDevice* CommHandle() { return currentPort.get(); }
-
-bool OpenComm(int portNumber, const char* lineSettings) {
-    // Only one port at a time: an earlier one is closed (and its line restored)
-    // before the next device is opened, so that nothing leaks.
-    currentPort.reset();
-    const std::string settings = lineSettings ? lineSettings : "";
-    currentPort = customOpener ? customOpener(portNumber, settings) : openRealPort(portNumber, settings);
-    return currentPort != nullptr;
-}
-
-void CloseComm() { currentPort.reset(); }
-
-void WriteCommByte(int value) {
-    const uint8_t byte = static_cast<uint8_t>(value & 0xFF);
-    if (currentPort) (void)currentPort->write(&byte, 1);
-    Sleep(3);
-}
-
-void WriteCommBlock(const uint8_t* data, int count) {
-    if (currentPort && data && count > 0) (void)currentPort->write(data, static_cast<std::size_t>(count));
-    Sleep(10);
-}
-
-int WaitMs(int milliseconds) {
-    const uint32_t wanted = milliseconds > 0 ? static_cast<uint32_t>(milliseconds) : 0;
-    LinkClock& clock = linkClock();
-    const uint32_t start = clock.nowMs();
-    uint32_t elapsed = 0;
-    do {
-        elapsed = clock.nowMs() - start;  // unsigned: correct across the 2^32 wrap
-    } while (elapsed < wanted);
-    return static_cast<int>(elapsed);
+OpenResult openComPort(int comNo, const std::string& lineSetting) {
+    ComPortMap map(configDirectory());
+    const std::string path = map.devicePath(comNo);
+    OpenResult result = path.empty() ? failure(LinkError::NoSuchPort, {}) : PosixSerialPort::open(path, lineSetting);
+    if (!result.failure.failed()) return result;
+    // Say which device stands behind the number, and who holds it.
+    if (const auto entry = portReportFor(map, comNo)) {
+        if (result.failure.device.empty()) result.failure.device = entry->devicePath;
+        result.failure.deviceLabel = portDetails(*entry);
+        if (result.failure.error == LinkError::PortInUse)
+            result.failure.holder = holderNames(entry->availability.holders);
+        if (result.failure.error == LinkError::PermissionDenied && result.failure.group.empty())
+            result.failure.group = entry->availability.group;
+    }
+    return result;
 }

@@ -437,8 +437,7 @@ void SimController::Impl::handle(const std::vector<uint8_t>& frame) {
     const std::size_t size = frame.size();
     if (size >= 7 && frame[size - 6] == STX) {
         entry.payload.assign(frame.begin() + 1, frame.end() - 6);
-        const std::string digits(frame.end() - 5, frame.end() - 1);
-        entry.crcOk = digits == crcDigits(crc16Arc(frame.data(), size - 5));
+        entry.crcOk = requestCrcMatches(frame.data(), size);
     } else {
         entry.payload.assign(frame.begin() + 1, frame.end() - 1);
     }

@@ -1,0 +1,200 @@
+#include "link/link.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "link/frame.h"
+
+namespace {
+
+// The smallest reply has four payload bytes between ETX (position 1) and EOT.
+constexpr int MinEtxToEot = 4;
+constexpr int ControlBytePauseMs = 3;
+constexpr int BlockPauseMs = 10;
+
+}  // namespace
+
+Link::Link(LinkClock& clock) : clock_(&clock), rxBuf_(ReceiveBufferSize, 0) {}
+
+Link::~Link() { close(); }
+
+LinkFailure Link::open(int comNo, const std::string& lineSetting) {
+    // One port at a time per link: the earlier one is closed (its line given
+    // back) before the next device is opened.
+    close();
+    OpenResult result = opener_ ? opener_(comNo, lineSetting) : openComPort(comNo, lineSetting);
+    result.failure.comNo = comNo;
+    if (result.device && !result.failure.failed()) {
+        device_ = std::move(result.device);
+        comNo_ = comNo;
+        lineSetting_ = lineSetting;
+        lastFailure_ = {};
+    } else {
+        if (!result.failure.failed()) result.failure.error = LinkError::SystemError;
+        lastFailure_ = result.failure;
+    }
+    TraceEvent event;
+    event.kind = TraceEvent::Kind::Open;
+    event.comNo = comNo;
+    event.lineSetting = lineSetting;
+    event.outcome = result.failure.error;
+    event.text = result.failure.failed() ? describeFailure(result.failure) : result.failure.device;
+    notifyTrace(std::move(event));
+    return result.failure;
+}
+
+void Link::close() {
+    if (!device_) return;
+    device_.reset();
+    TraceEvent event;
+    event.kind = TraceEvent::Kind::Close;
+    event.comNo = comNo_;
+    event.lineSetting = lineSetting_;
+    notifyTrace(std::move(event));
+    comNo_ = 0;
+    lineSetting_.clear();
+}
+
+void Link::pause(int milliseconds) { clock_->sleepMs(milliseconds); }
+
+int Link::busyWait(int milliseconds) {
+    const uint32_t wanted = milliseconds > 0 ? static_cast<uint32_t>(milliseconds) : 0;
+    const uint32_t start = clock_->nowMs();
+    uint32_t elapsed = 0;
+    do {
+        elapsed = clock_->nowMs() - start;   // unsigned: correct across the 2^32 wrap
+    } while (elapsed < wanted);
+    return static_cast<int>(elapsed);
+}
+
+void Link::traceNote(const std::string& text) {
+    TraceEvent event;
+    event.kind = TraceEvent::Kind::Note;
+    event.comNo = comNo_;
+    event.lineSetting = lineSetting_;
+    event.text = text;
+    notifyTrace(std::move(event));
+}
+
+void Link::notifyTrace(TraceEvent event) {
+    if (!trace_) return;
+    event.ms = clock_->nowMs();
+    trace_(event);
+}
+
+void Link::writeByte(int value) {
+    const uint8_t byte = static_cast<uint8_t>(value & 0xFF);
+    if (device_ && !device_->write(&byte, 1)) writeFailed_ = true;
+    pause(ControlBytePauseMs);
+}
+
+void Link::writeBlock(const uint8_t* data, int count) {
+    if (device_ && data && count > 0 && !device_->write(data, static_cast<std::size_t>(count)))
+        writeFailed_ = true;
+    pause(BlockPauseMs);
+}
+
+Exchange Link::fail(LinkError error) {
+    lastFailure_ = {};
+    lastFailure_.error = error;
+    lastFailure_.comNo = comNo_;
+    Exchange result;
+    result.error = error;
+    return result;
+}
+
+int Link::readOneByte(uint8_t& byte) {
+    // Without a port there is nothing to read, but the wait still takes its
+    // time so that the loop keeps its pace.
+    if (device_) return device_->readByte(byte);
+    pause(1);
+    return 0;
+}
+
+Exchange Link::send(const std::string& payload, bool awaitReply) {
+    std::fill(rxBuf_.begin(), rxBuf_.end(), uint8_t{0});
+    rxPos_ = 0;
+    writeFailed_ = false;
+    // A longer payload cannot be framed as the controller expects; refuse it
+    // whole rather than send a cut-down command.
+    if (payload.size() > MaxPayloadLength) return fail(LinkError::PayloadTooLong);
+
+    const std::string digits = requestCrcDigits(payload);
+    writeByte(SOH);
+    writeBlock(reinterpret_cast<const uint8_t*>(payload.data()), static_cast<int>(payload.size()));
+    writeByte(STX);
+    for (char digit : digits) writeByte(digit);
+    writeByte(CR);
+
+    if (trace_) {
+        TraceEvent event;
+        event.kind = TraceEvent::Kind::Sent;
+        event.comNo = comNo_;
+        event.lineSetting = lineSetting_;
+        event.bytes = buildRequestFrame(payload);
+        event.outcome = !device_ ? LinkError::NotOpen : writeFailed_ ? LinkError::WriteFailed : LinkError::None;
+        notifyTrace(std::move(event));
+    }
+
+    Exchange result;
+    if (!awaitReply) {
+        busyWait(BlockPauseMs);
+        if (!device_) result = fail(LinkError::NotOpen);
+        else if (writeFailed_) result = fail(LinkError::WriteFailed);
+        else lastFailure_ = {};
+    } else {
+        result = receiveReply();
+    }
+    if (trace_ && awaitReply) {
+        TraceEvent event;
+        event.kind = TraceEvent::Kind::Received;
+        event.comNo = comNo_;
+        event.lineSetting = lineSetting_;
+        event.bytes.assign(rxBuf_.begin(), rxBuf_.begin() + std::clamp(rxPos_, 0, ReceiveBufferSize));
+        event.outcome = result.error;
+        notifyTrace(std::move(event));
+    }
+    return result;
+}
+
+Exchange Link::receiveReply() {
+    const uint32_t start = clock_->nowMs();
+    // Positions (1-based) of the last ETX and the last EOT stored.
+    int etxMark = 0;
+    int eotMark = 0;
+    uint32_t elapsed = 0;
+    do {
+        uint8_t byte = 0;
+        if (readOneByte(byte) == 1) {
+            if (byte == ETX) rxPos_ = 0;   // a new frame starts; the EOT mark stays
+            rxBuf_[static_cast<std::size_t>(rxPos_++)] = byte;
+            if (rxPos_ >= ReceiveBufferSize) {
+                rxPos_ = 0;
+                return fail(LinkError::Overflow);
+            }
+            if (byte == ETX) etxMark = rxPos_;
+            if (byte == EOT) eotMark = rxPos_;
+            if (byte == CR) {
+                if (etxMark == 0 || eotMark == 0 || eotMark <= etxMark + MinEtxToEot)
+                    return fail(LinkError::WrongStructure);
+                lastReply_.assign(reinterpret_cast<const char*>(rxBuf_.data()), static_cast<std::size_t>(rxPos_));
+                // The stored text ends at the first NUL, as a C string would.
+                lastReply_.resize(std::strlen(lastReply_.c_str()));
+                if (!replyCrcMatches(rxBuf_.data(), static_cast<std::size_t>(rxPos_)))
+                    return fail(LinkError::BadCrc);
+                lastFailure_ = {};
+                Exchange ok;
+                ok.frame = lastReply_;
+                ok.length = rxPos_;
+                return ok;
+            }
+        } else {
+            if (processMessages_) processMessages_();
+            elapsed = clock_->nowMs() - start;
+        }
+    } while (elapsed <= static_cast<uint32_t>(ReplyTimeoutMs));
+    if (!device_) return fail(LinkError::NotOpen);
+    if (device_->hasGone()) return fail(LinkError::PortGone);
+    if (writeFailed_) return fail(LinkError::WriteFailed);
+    return fail(LinkError::NoReply);
+}

@@ -1,0 +1,140 @@
+#pragma once
+// One serial link to one controller: the open device, its receive buffer and
+// last reply, the clock it paces itself by, the hook that lets a window
+// process its messages while a reply is awaited, and a trace hook. Links do
+// not share state; two can be open at once.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/byte_device.h"
+#include "link/link_clock.h"
+#include "link/link_error.h"
+
+// A device or why there is none.
+struct OpenResult {
+    std::unique_ptr<ByteDevice> device;
+    LinkFailure failure;
+};
+
+// Opens the device behind a COM number with a line-settings text. The real
+// one is openComPort(); tests hand scripted devices to the link instead.
+using DeviceOpener = std::function<OpenResult(int comNo, const std::string& lineSetting)>;
+
+// The platform's serial port for COM n (1..16).
+OpenResult openComPort(int comNo, const std::string& lineSetting);
+
+// How one request ended: the reply frame (ETX .. CR) or why there is none.
+struct Exchange {
+    LinkError error = LinkError::None;
+    std::string frame;      // the reply frame; empty unless error is None
+    int length = 0;         // bytes of the reply frame
+    bool ok() const { return error == LinkError::None; }
+};
+
+// What the trace sees: a port opened or not, a request written, a reply (or
+// its absence) at the end of an exchange, a note from a sequence.
+struct TraceEvent {
+    enum class Kind { Open, Close, Sent, Received, Note };
+    Kind kind = Kind::Note;
+    uint32_t ms = 0;                 // the link clock
+    int comNo = 0;
+    std::string lineSetting;
+    std::vector<uint8_t> bytes;      // Sent: the request; Received: what arrived
+    LinkError outcome = LinkError::None;
+    std::string text;                // Open failures: the reason; Note: the note
+};
+using TraceHook = std::function<void(const TraceEvent&)>;
+
+class Link {
+public:
+    static constexpr int ReceiveBufferSize = 1024;
+    static constexpr int ReplyTimeoutMs = 200;
+    static constexpr std::size_t MaxPayloadLength = 255;
+
+    explicit Link(LinkClock& clock = systemLinkClock());
+    ~Link();
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+
+    // Closes any open port first (its line given back), then opens COM n.
+    LinkFailure open(int comNo, const std::string& lineSetting);
+    void close();
+    bool isOpen() const { return device_ != nullptr; }
+    int comNo() const { return comNo_; }
+    const std::string& lineSetting() const { return lineSetting_; }
+
+    // Sends the payload in a request frame (each control byte then a 3 ms
+    // pause, the payload then 10 ms). With awaitReply: waits up to 200 ms for
+    // a reply frame whose CRC, taken up to its first EOT, matches. Without:
+    // pauses 10 ms and succeeds unless the write failed.
+    Exchange send(const std::string& payload, bool awaitReply = true);
+
+    // The last frame that passed the structure test (kept across failures of
+    // later exchanges, as the fields the window shows come from it).
+    const std::string& lastReply() const { return lastReply_; }
+    // Bytes of the current reply; the frame's length after success.
+    int rxPos() const { return rxPos_; }
+    const uint8_t* receiveBuffer() const { return rxBuf_.data(); }
+    // The reason of the last failed open or exchange; error None after success.
+    const LinkFailure& lastFailure() const { return lastFailure_; }
+
+    // A blocking pause on the link's clock; nothing else runs meanwhile.
+    void pause(int milliseconds);
+    // Spins on the clock until the time has passed; returns the time waited.
+    int busyWait(int milliseconds);
+    LinkClock& clock() { return *clock_; }
+
+    void setProcessMessages(std::function<void()> hook) { processMessages_ = std::move(hook); }
+    void setTraceHook(TraceHook hook) { trace_ = std::move(hook); }
+    // A sequence's own line in the trace ("scan stopped").
+    void traceNote(const std::string& text);
+    // Empty: the platform's serial ports (openComPort).
+    void setOpener(DeviceOpener opener) { opener_ = std::move(opener); }
+
+    // The primitives send() is made of, for the callers that write raw bytes.
+    void writeByte(int value);                         // low 8 bits, then 3 ms
+    void writeBlock(const uint8_t* data, int count);   // one write, then 10 ms
+
+private:
+    Exchange fail(LinkError error);
+    Exchange receiveReply();
+    int readOneByte(uint8_t& byte);
+    void notifyTrace(TraceEvent event);
+
+    LinkClock* clock_;
+    std::unique_ptr<ByteDevice> device_;
+    DeviceOpener opener_;
+    std::function<void()> processMessages_;
+    TraceHook trace_;
+    int comNo_ = 0;
+    std::string lineSetting_;
+    std::vector<uint8_t> rxBuf_;
+    int rxPos_ = 0;
+    std::string lastReply_;
+    LinkFailure lastFailure_;
+    bool writeFailed_ = false;
+};
+
+// Keeps a port open for one scope and closes it on every path out.
+class PortSession {
+public:
+    explicit PortSession(Link& link) : link_(link) {}
+    ~PortSession() { release(); }
+    PortSession(const PortSession&) = delete;
+    PortSession& operator=(const PortSession&) = delete;
+    LinkFailure open(int comNo, const std::string& lineSetting) {
+        LinkFailure failure = link_.open(comNo, lineSetting);
+        open_ = !failure.failed();
+        return failure;
+    }
+    void release() {
+        if (open_) { open_ = false; link_.close(); }
+    }
+    bool isOpen() const { return open_; }
+private:
+    Link& link_;
+    bool open_ = false;
+};

@@ -1,0 +1,49 @@
+#pragma once
+// Why the link could not do what was asked, kept as a value from the port up
+// to the person: one error code plus the facts that explain it.
+#include <string>
+
+enum class LinkError {
+    None,
+    // Opening a port.
+    NoSuchPort,          // no device has this COM number, or the device is not there
+    PermissionDenied,    // the user may not open the device (group says which group may)
+    PortInUse,           // another program (holder, when known) or another open holds it
+    NotSerialDevice,     // the path is not a terminal device
+    LineSettingRefused,  // a real serial device refused the speed or parity
+    SystemError,         // anything else the system said (systemText)
+    NotOpen,             // an exchange was asked for while no port was open
+    // An exchange.
+    NoReply,             // nothing that ends a frame arrived within the time-out
+    BadCrc,              // a whole frame arrived with a CRC that does not match
+    WrongStructure,      // a CR arrived without ETX ... EOT before it
+    Overflow,            // the receive buffer filled without a frame ending
+    WriteFailed,         // the request could not be written
+    PortGone,            // the device went away (unplugged adapter)
+    PayloadTooLong,      // the payload does not fit a request frame; nothing was sent
+    UnexpectedReply,     // a valid frame of a length that does not fit the request
+    Stopped,             // the user stopped the run
+};
+
+struct LinkFailure {
+    LinkError error = LinkError::None;
+    int comNo = 0;             // 0: not tied to a COM number
+    std::string device;        // "/dev/ttyUSB0", "\\.\COM3"
+    std::string deviceLabel;   // "FT232R, A50285BI": what the system knows of it
+    std::string group;         // PermissionDenied: the group that may open it
+    std::string holder;        // PortInUse: "minicom (pid 4242)" when known
+    std::string systemText;    // the system's own words (strerror, FormatMessage)
+
+    bool failed() const { return error != LinkError::None; }
+};
+
+// A stable lower-case name for traces, JSON and logs: "no-reply", "in-use".
+const char* linkErrorName(LinkError error);
+
+// True for failures of the machine (the port could not be used) rather than of
+// the controller (it did not answer, or answered badly).
+bool isPortProblem(LinkError error);
+
+// One line in English for logs and the trace:
+// "COM3 = /dev/ttyUSB0 (FT232R): in use by minicom (pid 4242)".
+std::string describeFailure(const LinkFailure& failure);
