@@ -1,0 +1,112 @@
+#pragma once
+// What the program does with a controller, without a window: each sequence
+// takes a link, where the controller is, its ID and plain inputs, and returns
+// an outcome. The window and qx530ctl both call these.
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "link/link.h"
+#include "ops/messages.h"
+
+namespace ops {
+
+// Where the controller was found: COM number and line setting.
+struct Place {
+    int comNo = 0;             // 0: never found
+    std::string lineSetting;   // "19200,e,8,1"
+    int lineIndex = 5;         // its index in the twelve line settings
+};
+
+struct Outcome {
+    bool success = false;
+    Message message = Message::Error;   // what the window shows for it
+    LinkFailure failure;                // the reason of the last failure
+    std::string frame;                  // the console's reply frame (ETX .. CR)
+};
+
+// The PC's local time now.
+std::tm localTimeNow();
+using TimeSource = std::function<std::tm()>;
+
+// Each single-shot sequence opens the port at the place, makes at most two
+// attempts (the second only after the first failed) and closes the port.
+// An attempt starts with a pause and a clock read that must come back as a
+// whole 26-byte frame.
+Outcome setDateTime(Link& link, const Place& place, const std::string& id,
+                    const TimeSource& now = localTimeNow);
+// kind 0..6: off, steal, help, fire, gas, forced, duress.
+Outcome triggerAlarm(Link& link, const Place& place, const std::string& id, int kind);
+// The card ID is sent exactly as given: not filled up, trimmed or checked.
+Outcome addReaderAndCard(Link& link, const Place& place, const std::string& id, const std::string& cardId);
+// The reset series that follows the date step of Factory Default: the
+// reader, IH, JD, HK, then the line setting back to "19200,e,8,1".
+Outcome factoryReset(Link& link, const Place& place, const std::string& id);
+// index 0..11; success means the controller now talks at that setting.
+Outcome setLineSetting(Link& link, const Place& place, const std::string& id, int index);
+// The answer check, then id + text; the reply frame in outcome.frame.
+Outcome sendConsoleCommand(Link& link, const Place& place, const std::string& id, const std::string& text);
+
+// The scan, step one: find a controller on COM1..COM16.
+struct FindInputs {
+    Place remembered;          // tried first (three quick tries) when comNo > 0
+    bool lockSetting = false;  // the full scan tries only remembered.lineIndex
+};
+
+// What the window shows while the scan runs, and how it asks it to stop.
+class FindObserver {
+public:
+    virtual ~FindObserver() = default;
+    virtual void settingSelected(int /*lineIndex*/) {}       // before each open
+    virtual void portOpened(int /*comNo*/) {}                // a port is open, tries follow
+    virtual void progress(int /*comNo*/, int /*settingNo*/) {}   // full scan: 1..16, 1..12
+    virtual bool stopRequested() { return false; }          // asked between tries
+};
+
+struct PortTry {
+    int comNo = 0;
+    LinkFailure failure;   // error None: opened, but no controller answered
+};
+
+struct FindResult {
+    bool found = false;
+    bool stopped = false;      // the observer asked to stop
+    bool quick = false;        // found at the remembered place
+    Place place;               // where it answered
+    std::string controllerId;  // from the 00AC reply
+    std::vector<PortTry> ports;   // the full scan: what happened at each COM number
+};
+FindResult findController(Link& link, const FindInputs& inputs, FindObserver& observer);
+
+// The scan, step two: model and version, serial number and clock.
+struct Identity {
+    bool identified = false;   // the clock read ended it successfully
+    bool haveVersion = false;  // DB answered: model and version are set
+    std::string model, version;
+    bool haveSerial = false;
+    std::string serial;
+    std::string clock;         // "yyyy/mm/dd  hh:nn:ss"
+    LinkFailure failure;
+};
+Identity identifyController(Link& link, const Place& place, const std::string& id);
+
+// The continuous watch of DI/DO and the auto test, on a port the caller holds
+// open. The hooks are how the caller keeps its window alive and sees results.
+struct WatchHooks {
+    std::function<bool()> running;                  // false: stop at the next check
+    std::function<void(int count, int ms)> wait;     // count pauses of ms, the caller's messages between
+    std::function<bool(int output)> outputTicked;   // outputs 1..4 to drive this cycle
+    std::function<void(const std::string& clock, const std::string& inputs)> inputsRead;
+    std::function<void(const std::string& record)> recordRead;
+};
+// Polls until running() is false (returns true) or a poll fails (false, the
+// reason in link.lastFailure()).
+bool watchInputs(Link& link, const std::string& id, const WatchHooks& hooks);
+// The ending after the caller showed the result: 30 ms, then JD.
+void endWatch(Link& link, const std::string& id);
+// The auto test's preamble before the watch: outputs 1 and 2, the steal
+// alarm and the alarm off, JD. Replies are not looked at.
+void autoTestPreamble(Link& link, const std::string& id, const WatchHooks& hooks);
+
+}  // namespace ops
