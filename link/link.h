@@ -80,6 +80,9 @@ public:
     const uint8_t* receiveBuffer() const { return rxBuf_.data(); }
     // The reason of the last failed open or exchange; error None after success.
     const LinkFailure& lastFailure() const { return lastFailure_; }
+    // Records a failure found above the frame level (a valid frame of the
+    // wrong length, a stop), so that lastFailure() tells it.
+    void noteFailure(LinkError error) { (void)fail(error); }
 
     // A blocking pause on the link's clock; nothing else runs meanwhile.
     void pause(int milliseconds);

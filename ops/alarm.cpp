@@ -1,19 +1,16 @@
-// Alarm test: one of the seven alarm kinds of the list, or the alarm off.
-#include <QLabel>
-#include <QComboBox>
-
-#include "app/frm_module.h"
-#include "app/globals.h"
-#include "i18n/catalogue.h"
+// Alarm test: one of the seven alarm kinds, or the alarm off.
 #include "link/commands.h"
-#include "link/exchange.h"
-#include "link/link_clock.h"
-#include "ops/operation.h"
+#include "ops/attempts.h"
 
-void TfrmModule::btnAlarmClick() {
-    runSingleShotOperation(*this, {Msg(27), 28, 29}, [this] {
-        if (!controllerAnswers(100)) return false;
-        Sleep(100);
-        return SendCommand(cmd::alarm(ControllerID, cmbAlarm->currentIndex()));
+namespace ops {
+
+Outcome triggerAlarm(Link& link, const Place& place, const std::string& id, int kind) {
+    const AttemptResult result = attemptTwice(link, place, [&] {
+        if (!controllerAnswers(link, id, 100)) return false;
+        link.pause(100);
+        return link.send(cmd::alarm(id, kind)).ok();
     });
+    return outcomeOf(result, Message::SetAlarmOk, Message::SetAlarmError);
 }
+
+}  // namespace ops

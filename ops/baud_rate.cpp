@@ -1,31 +1,17 @@
-// Set Baud Rate: the controller's line setting from the list; the program
-// talks at the new setting from the next operation on. It is kept in memory
-// only: the next successful scan stores where the controller was found.
-#include <QLabel>
-#include <QComboBox>
-
-#include "app/frm_module.h"
-#include "app/globals.h"
-#include "i18n/catalogue.h"
+// Set Baud Rate: the controller's line setting; the caller talks at the new
+// setting from the next operation on.
 #include "link/commands.h"
-#include "link/exchange.h"
-#include "link/line_settings.h"
-#include "link/link_clock.h"
-#include "ops/operation.h"
+#include "ops/attempts.h"
 
-void TfrmModule::btnBaudRateClick() {
-    const int selected = cmbBaudRate->currentIndex();
-    // The list always holds a selection (an out-of-range stored index is
-    // replaced at load); guard anyway rather than index past the table.
-    if (selected < 0 || selected >= LineSettingsCount) return;
+namespace ops {
 
-    const QString startText = Msg(36) + " = " + QString::fromLatin1(LineSettings[selected]);
-    runSingleShotOperation(*this, {startText, 37, 38}, [selected] {
-        if (!controllerAnswers(200)) return false;
-        Sleep(100);
-        if (!SendCommand(cmd::setLineSetting(ControllerID, selected))) return false;
-        ScanBaudRateNo = selected;
-        ScanBaudRate = LineSettings[selected];
-        return true;
+Outcome setLineSetting(Link& link, const Place& place, const std::string& id, int index) {
+    const AttemptResult result = attemptTwice(link, place, [&] {
+        if (!controllerAnswers(link, id, 200)) return false;
+        link.pause(100);
+        return link.send(cmd::setLineSetting(id, index)).ok();
     });
+    return outcomeOf(result, Message::SetModuleBaudRateOk, Message::SetModuleBaudRateError);
 }
+
+}  // namespace ops

@@ -1,36 +1,24 @@
 // Test command console: any text behind the controller's ID, the raw reply
-// frame shown as received.
-#include <QLabel>
-#include <QLineEdit>
-
-#include "app/frm_module.h"
-#include "app/globals.h"
-#include "app/guards.h"
-#include "i18n/catalogue.h"
+// frame as received.
 #include "link/commands.h"
-#include "link/exchange.h"
-#include "link/link_clock.h"
-#include "ops/operation.h"
+#include "ops/attempts.h"
 
-void TfrmModule::btnCommandClick() {
-    HourglassCursor hourglass;
-    WindowDisabled disabled(this);
-    edRecCommand->clear();
+namespace ops {
 
-    if (!ControllerFound) {
-        reportRefusal();
-        return;
-    }
-    pnMsg->setText(Msg(40));
-
-    const bool success = attemptTwiceOnPort([this] {
-        Sleep(100);
-        if (!SendCommand(cmd::answerCheck(ControllerID)) || RxPos != reply::AcFrameLength) return false;
-        Sleep(100);
-        if (!SendCommand(cmd::console(ControllerID, toWire(edCommand->text())))) return false;
-        edRecCommand->setText(visibleFrame(RxText));
-        edRecCommand->setCursorPosition(0);   // a long reply shows its beginning
+Outcome sendConsoleCommand(Link& link, const Place& place, const std::string& id, const std::string& text) {
+    std::string frame;
+    const AttemptResult result = attemptTwice(link, place, [&] {
+        link.pause(100);
+        if (!replyHasLength(link, link.send(cmd::answerCheck(id)), reply::AcFrameLength)) return false;
+        link.pause(100);
+        const Exchange exchange = link.send(cmd::console(id, text));
+        if (!exchange.ok()) return false;
+        frame = exchange.frame;
         return true;
     });
-    reportOutcome(success, Msg(success ? 41 : 42));
+    Outcome outcome = outcomeOf(result, Message::TestCommandOk, Message::TestCommandError);
+    outcome.frame = frame;
+    return outcome;
 }
+
+}  // namespace ops

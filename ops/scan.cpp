@@ -1,121 +1,115 @@
 // Scan: find the controller on COM1..COM16 at one of the twelve line settings
-// (the remembered place first), remember where it was, and identify it.
-#include <QLabel>
-#include <QCheckBox>
-#include <QComboBox>
-
-#include "app/beep.h"
-#include "app/colours.h"
-#include "app/frm_module.h"
-#include "app/globals.h"
-#include "app/guards.h"
-#include "i18n/catalogue.h"
+// (the remembered place first), then identify it.
 #include "link/commands.h"
-#include "link/exchange.h"
 #include "link/line_settings.h"
-#include "link/link_clock.h"
-#include "link/serial_port.h"
-#include "ops/operation.h"
+#include "ops/attempts.h"
+
+namespace ops {
 
 namespace {
 
 constexpr int FirstPort = 1, LastPort = 16;
 constexpr int QuickTries = 3, TriesPerSetting = 2;
 
-QString portSuffix(int port) { return " : #" + QString::number(port); }
+bool findReply(Link& link) { return replyHasLength(link, link.send(cmd::findController()), reply::AcFrameLength); }
 
-bool findReply() { return SendCommand(cmd::findController()) && RxPos == reply::AcFrameLength; }
+// Up to `tries` finds on the open port; false also when a stop was asked for.
+bool tryFind(Link& link, int tries, FindObserver& observer, FindResult& result) {
+    for (int tryNo = 0; tryNo < tries; ++tryNo) {
+        if (observer.stopRequested()) {
+            result.stopped = true;
+            return false;
+        }
+        if (findReply(link)) return true;
+    }
+    return false;
+}
+
+Place placeAt(int comNo, int index) { return Place{comNo, LineSettings[index], index}; }
 
 }  // namespace
 
-void TfrmModule::btnScanClick() {
-    HourglassCursor hourglass;
-    processMessages();
-    BusyMode busy(*this);
+FindResult findController(Link& link, const FindInputs& inputs, FindObserver& observer) {
+    FindResult result;
+    const Place& remembered = inputs.remembered;
 
-    pnMsg->setText(Msg(16) + " ....");
-    pnSerial->setText(Msg(17) + " : __");
-    pnVersion->setText(Msg(18) + " : __.__-__");
-    processMessages();
-
-    bool found = false;
-    ControllerFound = false;
-
-    // Quick try at the place of the last find; a find here changes nothing stored.
-    if (ScanCommNo > 0) {
-        cmbBaudRate->setCurrentIndex(ScanBaudRateNo);
-        CommPortGuard port;
-        if (port.open(ScanCommNo, ScanBaudRate.c_str())) {
-            pnMsg->setText(Msg(19) + portSuffix(ScanCommNo));
-            for (int tryNo = 0; tryNo < QuickTries && !found; ++tryNo) found = findReply();
+    // Quick try at the place of the last find.
+    if (remembered.comNo > 0) {
+        observer.settingSelected(remembered.lineIndex);
+        PortSession port(link);
+        if (!port.open(remembered.comNo, remembered.lineSetting).failed()) {
+            observer.portOpened(remembered.comNo);
+            if (tryFind(link, QuickTries, observer, result)) {
+                result.found = result.quick = true;
+                result.place = remembered;
+            }
         }
     }
 
     // Full scan: every setting of a port before the next port, or only the
-    // remembered setting when chkLock is checked.
-    for (int portNo = FirstPort; portNo <= LastPort && !found; ++portNo) {
+    // remembered setting when it is locked.
+    for (int portNo = FirstPort; portNo <= LastPort && !result.found && !result.stopped; ++portNo) {
+        PortTry portTry{portNo, {}};
         for (int setting = 0; setting < LineSettingsCount; ++setting) {
-            const bool locked = chkLock->isChecked();
-            const int index = locked ? ScanBaudRateNo : setting;
-            cmbBaudRate->setCurrentIndex(index);
-            CommPortGuard port;
-            if (!port.open(portNo, LineSettings[index])) break;   // no such port, or held elsewhere
-            pnMsg->setText(Msg(19) + portSuffix(portNo));
-            for (int tryNo = 0; tryNo < TriesPerSetting && !found; ++tryNo) {
-                if (findReply()) {
-                    found = true;
-                    ScanCommNo = portNo;
-                    ScanBaudRate = LineSettings[index];
-                    ScanBaudRateNo = index;
-                    SaveScanSettings();
-                }
+            const int index = inputs.lockSetting ? remembered.lineIndex : setting;
+            if (observer.stopRequested()) {
+                result.stopped = true;
+                break;
+            }
+            observer.progress(portNo, index + 1);
+            observer.settingSelected(index);
+            PortSession port(link);
+            const LinkFailure opened = port.open(portNo, LineSettings[index]);
+            if (opened.failed()) {   // no such port, or held elsewhere: the next port
+                portTry.failure = opened;
+                break;
+            }
+            observer.portOpened(portNo);
+            if (tryFind(link, TriesPerSetting, observer, result)) {
+                result.found = true;
+                result.place = placeAt(portNo, index);
+            } else {
+                portTry.failure = link.lastFailure();
             }
             port.release();
-            if (found || locked) break;
+            if (result.found || result.stopped || inputs.lockSetting) break;
         }
+        if (!result.found) result.ports.push_back(portTry);
     }
 
-    if (found && RxPos == reply::AcFrameLength) {
-        ControllerID = reply::controllerId(RxText);
-        cmbBaudRate->setCurrentIndex(ScanBaudRateNo);
-        found = false;   // from here on: the identification succeeded
-        {
-            CommPortGuard port;
-            if (port.open(ScanCommNo, ScanBaudRate.c_str())) {
-                for (int attemptNo = 0; attemptNo < 2; ++attemptNo) {
-                    Sleep(100);
-                    if (!SendCommand(cmd::modelVersion(ControllerID))) continue;
-                    Sleep(100);
-                    pnVersion->setText(Msg(18) + " : " + fromWire(reply::versionText(RxText)));
-                    pnSerial->setText(fromWire(reply::modelText(RxText)) + "  ID : " + fromWire(ControllerID));
-                    if (SendCommand(cmd::serialNumber(ControllerID)))
-                        pnSN->setText("S / N : " + fromWire(reply::serialText(RxText)));
-                    Sleep(100);
-                    if (SendCommand(cmd::readClock(ControllerID))) {
-                        pnDate->setText(fromWire(reply::clockText(RxText)));
-                        found = true;
-                        pnMsg->setText(Msg(20) + portSuffix(ScanCommNo) + ")");
-                        ControllerFound = true;
-                    }
-                    break;
-                }
-            }
-        }
-        if (found) {
-            busy.leave();
-            setLamp(clYellow);
-            Beep(HighBeepHz, BeepMs);
-        } else {
-            pnMsg->setText(Msg(21) + portSuffix(ScanCommNo) + ")");
-            busy.leave();
-            setLamp(clRed);
-            Beep(LowBeepHz, BeepMs);
-        }
-    } else {
-        busy.leave();
-        setLamp(clRed);
-        cmbBaudRate->setCurrentIndex(DefaultLineSettingIndex);
-        pnMsg->setText(Msg(22));
-        Beep(LowBeepHz, BeepMs);
+    if (result.found) result.controllerId = reply::controllerId(link.lastReply());
+    if (result.stopped) {
+        link.noteFailure(LinkError::Stopped);
+        link.traceNote("scan stopped by the user");
     }
+    return result;
 }
+
+Identity identifyController(Link& link, const Place& place, const std::string& id) {
+    Identity identity;
+    PortSession port(link);
+    identity.failure = port.open(place.comNo, place.lineSetting);
+    if (identity.failure.failed()) return identity;
+    for (int attemptNo = 0; attemptNo < 2; ++attemptNo) {
+        link.pause(100);
+        if (!link.send(cmd::modelVersion(id)).ok()) continue;
+        link.pause(100);
+        identity.haveVersion = true;
+        identity.model = reply::modelText(link.lastReply());
+        identity.version = reply::versionText(link.lastReply());
+        if (link.send(cmd::serialNumber(id)).ok()) {
+            identity.haveSerial = true;
+            identity.serial = reply::serialText(link.lastReply());
+        }
+        link.pause(100);
+        if (link.send(cmd::readClock(id)).ok()) {
+            identity.clock = reply::clockText(link.lastReply());
+            identity.identified = true;
+        }
+        break;
+    }
+    identity.failure = identity.identified ? LinkFailure{} : link.lastFailure();
+    return identity;
+}
+
+}  // namespace ops

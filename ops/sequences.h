@@ -40,9 +40,16 @@ Outcome setDateTime(Link& link, const Place& place, const std::string& id,
 Outcome triggerAlarm(Link& link, const Place& place, const std::string& id, int kind);
 // The card ID is sent exactly as given: not filled up, trimmed or checked.
 Outcome addReaderAndCard(Link& link, const Place& place, const std::string& id, const std::string& cardId);
-// The reset series that follows the date step of Factory Default: the
-// reader, IH, JD, HK, then the line setting back to "19200,e,8,1".
-Outcome factoryReset(Link& link, const Place& place, const std::string& id);
+// Factory Default: the date step (its outcome handed to dateSet), 100 ms,
+// resetStarts, then the reset series: the reader, IH, JD, HK, and the line
+// setting back to "19200,e,8,1". The outcome is the series'; on success the
+// controller talks at "19200,e,8,1".
+struct FactoryHooks {
+    std::function<void(const Outcome&)> dateSet;
+    std::function<void()> resetStarts;
+};
+Outcome factoryDefault(Link& link, const Place& place, const std::string& id, const FactoryHooks& hooks,
+                       const TimeSource& now = localTimeNow);
 // index 0..11; success means the controller now talks at that setting.
 Outcome setLineSetting(Link& link, const Place& place, const std::string& id, int index);
 // The answer check, then id + text; the reply frame in outcome.frame.
@@ -103,8 +110,9 @@ struct WatchHooks {
 // Polls until running() is false (returns true) or a poll fails (false, the
 // reason in link.lastFailure()).
 bool watchInputs(Link& link, const std::string& id, const WatchHooks& hooks);
-// The ending after the caller showed the result: 30 ms, then JD.
-void endWatch(Link& link, const std::string& id);
+// The ending after the caller showed the result: 30 ms, beforeEnd (the
+// caller clears its lamps and boxes), then JD, which stops the outputs.
+void endWatch(Link& link, const std::string& id, const std::function<void()>& beforeEnd = {});
 // The auto test's preamble before the watch: outputs 1 and 2, the steal
 // alarm and the alarm off, JD. Replies are not looked at.
 void autoTestPreamble(Link& link, const std::string& id, const WatchHooks& hooks);

@@ -1,22 +1,18 @@
-// Add Reader and Card: the reader, then the test card typed in edCardID.
-#include <QLabel>
-#include <QLineEdit>
-
-#include "app/frm_module.h"
-#include "app/globals.h"
-#include "i18n/catalogue.h"
+// Add Reader and Card: the reader, then the test card.
 #include "link/commands.h"
-#include "link/exchange.h"
-#include "link/link_clock.h"
-#include "ops/operation.h"
+#include "ops/attempts.h"
 
-void TfrmModule::btnSetCardClick() {
-    runSingleShotOperation(*this, {std::nullopt, 31, 32}, [this] {
-        if (!controllerAnswers(100)) return false;
-        Sleep(100);
-        if (!SendCommand(cmd::addReader(ControllerID))) return false;
-        Sleep(100);
-        // The card ID is sent exactly as typed: not filled up, trimmed or checked.
-        return SendCommand(cmd::cardRecord(ControllerID, toWire(edCardID->text())));
+namespace ops {
+
+Outcome addReaderAndCard(Link& link, const Place& place, const std::string& id, const std::string& cardId) {
+    const AttemptResult result = attemptTwice(link, place, [&] {
+        if (!controllerAnswers(link, id, 100)) return false;
+        link.pause(100);
+        if (!link.send(cmd::addReader(id)).ok()) return false;
+        link.pause(100);
+        return link.send(cmd::cardRecord(id, cardId)).ok();
     });
+    return outcomeOf(result, Message::AddReaderCardOk, Message::AddReaderCardError);
 }
+
+}  // namespace ops

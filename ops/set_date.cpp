@@ -1,31 +1,28 @@
 // Set Date Time: the controller's clock from the PC's local time.
-#include <QLabel>
-#include <ctime>
-
-#include "app/frm_module.h"
-#include "app/globals.h"
-#include "i18n/catalogue.h"
 #include "link/commands.h"
-#include "link/exchange.h"
-#include "link/link_clock.h"
-#include "ops/operation.h"
+#include "ops/attempts.h"
 
-namespace {
+namespace ops {
 
-std::tm localNow() {
+std::tm localTimeNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
     localtime_r(&now, &local);
+#endif
     return local;
 }
 
-}  // namespace
-
-void TfrmModule::btnSetDateClick() {
-    runSingleShotOperation(*this, {Msg(23), 24, 25}, [] {
-        if (!controllerAnswers(100)) return false;
-        Sleep(100);
+Outcome setDateTime(Link& link, const Place& place, const std::string& id, const TimeSource& now) {
+    const AttemptResult result = attemptTwice(link, place, [&] {
+        if (!controllerAnswers(link, id, 100)) return false;
+        link.pause(100);
         // Read at sending time, so that a retry carries the time of the retry.
-        return SendCommand(cmd::setClock(ControllerID, localNow()));
+        return link.send(cmd::setClock(id, now())).ok();
     });
+    return outcomeOf(result, Message::SetDateTimeOk, Message::SetDateTimeError);
 }
+
+}  // namespace ops
