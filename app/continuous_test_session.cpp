@@ -1,4 +1,4 @@
-#include "ops/continuous_test.h"
+#include "app/continuous_test_session.h"
 
 #include <vector>
 
@@ -12,7 +12,7 @@
 #include "app/frm_module.h"
 #include "app/globals.h"
 #include "i18n/catalogue.h"
-#include "link/serial_port.h"
+#include "link/link.h"
 
 namespace {
 
@@ -62,9 +62,11 @@ bool startsNewTestRun(TfrmModule& form, bool handlerActive) {
     return true;
 }
 
-bool openPortForTestRun(TfrmModule& form, CommPortGuard& port) {
-    if (!port.open(ScanCommNo, ScanBaudRate.c_str())) {
+bool openPortForTestRun(TfrmModule& form, PortSession& port) {
+    const LinkFailure failure = port.open(ScanCommNo, ScanBaudRate);
+    if (failure.failed()) {
         form.setLamp(clRed);
+        form.showReason(failure);
         form.pnMsg->setText(Msg(14) + " : " + QString::number(ScanCommNo) + " " + Msg(15));
         Beep(LowBeepHz, BeepMs);
         return false;

@@ -36,4 +36,4 @@ bool startsNewTestRun(TfrmModule& form, bool handlerActive);
 // Opens the port for the whole run, or shows "Open COM : n Error" with the
 // red lamp and the low tone. On success the window is in busy mode but
 // enabled, so that the stop button and the output boxes stay usable.
-bool openPortForTestRun(TfrmModule& form, class CommPortGuard& port);
+bool openPortForTestRun(TfrmModule& form, class PortSession& port);

@@ -7,7 +7,6 @@
 #include "app/shape.h"
 #include "i18n/catalogue.h"
 #include "link/com_ports.h"
-#include "link/exchange.h"
 #include "link/line_settings.h"
 #include "res/pictures.h"
 
@@ -234,12 +233,11 @@ TfrmModule::TfrmModule(QWidget* parent) : QWidget(parent) {
     setColours(this, QPalette::Window, clBtnFace, QPalette::WindowText, clWindowText);
 
     buildControls();
-    setProcessMessages(&TfrmModule::processMessages);
+    link_.setProcessMessages(&TfrmModule::processMessages);
     FormCreate();
 }
 
 TfrmModule::~TfrmModule() {
-    setProcessMessages({});
     if (frmModule == this) frmModule = nullptr;
 }
 

@@ -5,7 +5,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include "app/guards.h"
+#include "link/link.h"
+#include "ops/sequences.h"
 
 class QCheckBox;
 class QComboBox;
@@ -78,6 +84,23 @@ public:
     // Lets the window process its pending messages once.
     static void processMessages();
 
+    // The link to the controller that every operation of the window uses.
+    Link& link() { return link_; }
+
+    // The reason of the last failure beside the specified texts: the status
+    // panel's tooltip and accessible description, popped up at once for a
+    // problem of the machine (permission, port in use, no such port).
+    void showReason(const LinkFailure& failure);
+    void clearReason();
+    // While a scan runs: how far it is, in the status panel's tooltip.
+    void showScanProgress(int comNo, int settingNo);
+    void endScanProgress();
+    // After a scan that found nothing: what happened at each COM number.
+    void showScanFailures(const std::vector<ops::PortTry>& ports, bool stopped);
+    // Esc during a scan: it ends after the try under way.
+    void requestScanStop() { scanStopRequested_ = true; }
+    bool scanStopRequested() const { return scanStopRequested_; }
+
 public slots:
     void FormCreate();
     void FormShow();
@@ -111,6 +134,7 @@ public:
     // Continuous tests (shared by DI/DO and the auto test).
     void PumpWait(int count, int sleepMs);
     void RunDIDOLoop();
+    ops::WatchHooks watchHooks();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -120,6 +144,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Hourglass and disabled window for the whole run; refusal without a
+    // scan; the start text; the sequence; its outcome reported.
+    bool runSingleShot(const std::optional<QString>& startText, const std::function<ops::Outcome()>& sequence);
+    // Reason, lamp, text and tone of an outcome.
+    void report(const ops::Outcome& outcome);
     void buildControls();
     void loadSettings();
     int blinkPhase_ = 0;
@@ -132,6 +161,8 @@ private:
     // caption is restored): every further click on its button is a stop.
     bool didoHandlerActive_ = false;
     bool processHandlerActive_ = false;
+    bool scanStopRequested_ = false;
+    Link link_;
 };
 
 extern TfrmModule* frmModule;

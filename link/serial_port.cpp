@@ -187,7 +187,10 @@ bool PosixSerialPort::write(const uint8_t* data, std::size_t count) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            if (errno == EIO || errno == ENXIO || errno == ENODEV) gone_ = true;
+            return false;
+        }
         // Output buffer full: wait for room, but give up on a line that never drains.
         pollfd pfd{fd_, POLLOUT, 0};
         const int ready = ::poll(&pfd, 1, WriteStallLimitMs);
@@ -207,6 +210,8 @@ int PosixSerialPort::readByte(uint8_t& byte) {
             const int ready = ::poll(&pfd, 1, ReadWaitMs);
             if (ready == 0) return 0;  // the normal empty read: poll waited the whole time
             fill = ready > 0 ? fillReceiveBuffer() : Fill::Gone;
+            // A hang-up with nothing left to read: the other end has gone.
+            if (fill != Fill::Got && ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) gone_ = true;
         }
         if (fill != Fill::Got) {
             // poll() came back early without a byte to show for it: hang-up,

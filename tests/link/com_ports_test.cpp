@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "link/com_ports.h"
+#include "link/link.h"
 #include "link/serial_port.h"
 #include "test_machine.h"
 
@@ -84,7 +85,7 @@ TEST(ComPorts, PortsFolderIsTheWholeMap) {
     EXPECT_EQ(comDevicePath(0, dir), "");
 }
 
-TEST(ComPorts, OpenCommFindsTheDeviceThroughTheMap) {
+TEST(ComPorts, OpeningFindsTheDeviceThroughTheMap) {
     TempConfigHome home;
     const fs::path ports = fs::path(configDirectory()) / "ports";
     fs::create_directories(ports);
@@ -93,11 +94,13 @@ TEST(ComPorts, OpenCommFindsTheDeviceThroughTheMap) {
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
     fs::create_symlink(name, ports / "COM3");
 
-    EXPECT_TRUE(OpenComm(3, "9600,n,8,1"));
-    EXPECT_NE(CommHandle(), nullptr);
-    EXPECT_FALSE(OpenComm(4, "9600,n,8,1"));   // not in the map
-    EXPECT_EQ(CommHandle(), nullptr);
-    CloseComm();
+    Link link;
+    EXPECT_FALSE(link.open(3, "9600,n,8,1").failed());
+    EXPECT_TRUE(link.isOpen());
+    const LinkFailure missing = link.open(4, "9600,n,8,1");   // not in the map
+    EXPECT_EQ(missing.error, LinkError::NoSuchPort);
+    EXPECT_EQ(missing.comNo, 4);
+    EXPECT_FALSE(link.isOpen());
     ::close(slave);
     ::close(master);
 }

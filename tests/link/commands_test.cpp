@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "link/commands.h"
-#include "link/exchange.h"
 #include "link/frame.h"
 #include "scripted_device.h"
 
@@ -19,7 +18,7 @@ std::tm makeTime(int year, int month, int day, int hour, int minute, int second)
     return t;
 }
 
-// A reply frame as RxText holds it, for a reply payload.
+// A reply frame as the link keeps it, for a reply payload.
 std::string replyText(const std::string& payload) {
     const auto frame = buildReplyFrame(payload);
     return {frame.begin(), frame.end()};
@@ -103,18 +102,18 @@ TEST(Replies, PollRepliesOfEachLength) {
     };
     const Case cases[] = {{head, reply::PjShortFrameLength}, {head + "R", 34}, {head + record, reply::PjLongFrameLength}};
 
-    linktest::ScriptedLink link;
-    ASSERT_TRUE(OpenComm(1, "19200,e,8,1"));
+    linktest::ScriptedLink rig;
+    ASSERT_TRUE(rig.open());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.payload.size());
-        link.script->queue(buildReplyFrame(c.payload));
-        ASSERT_TRUE(SendCommand(cmd::poll("01")));
-        EXPECT_EQ(RxPos, c.rxPos);
-        EXPECT_EQ(reply::clockText(RxText), "2004/03/05  07:08:09");
-        EXPECT_EQ(reply::inputStates(RxText), "1x01");
+        rig.script->queue(buildReplyFrame(c.payload));
+        ASSERT_TRUE(rig.link.send(cmd::poll("01")).ok());
+        EXPECT_EQ(rig.link.rxPos(), c.rxPos);
+        EXPECT_EQ(reply::clockText(rig.link.lastReply()), "2004/03/05  07:08:09");
+        EXPECT_EQ(reply::inputStates(rig.link.lastReply()), "1x01");
     }
-    EXPECT_EQ(reply::recordText(RxText), "R-20040305070809-0001-00042");
-    EXPECT_EQ(reply::recordText(RxText).size(), 27u);
+    EXPECT_EQ(reply::recordText(rig.link.lastReply()), "R-20040305070809-0001-00042");
+    EXPECT_EQ(reply::recordText(rig.link.lastReply()).size(), 27u);
 }
 
 TEST(Replies, InputActiveOnlyForOne) {

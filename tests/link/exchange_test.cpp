@@ -1,31 +1,32 @@
-// SendCommand end to end through OpenComm with scripted bytes and a fake clock.
+// Link::send end to end through Link::open with scripted bytes and a fake clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
-#include "link/exchange.h"
 #include "link/frame.h"
-#include "link/serial_port.h"
+#include "link/link.h"
 #include "scripted_device.h"
 
 using namespace linktest;
 
 namespace {
 
-const std::string kEarlierText = "\x03" "earlier\r";
+std::string frameText(const std::vector<uint8_t>& frame) { return {frame.begin(), frame.end()}; }
+
+// The last reply from an exchange before the one under test.
+const std::string kEarlierText = frameText(buildReplyFrame("earlier"));
 
 class ExchangeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(OpenComm(1, "19200,e,8,1"));
-        RxText = kEarlierText;
+        ASSERT_TRUE(rig.open());
+        rig.prime(kEarlierText);
     }
-    std::vector<uint8_t> written() const { return link.script->written; }
-    ScriptedLink link;
+    std::vector<uint8_t> written() const { return rig.script->written; }
+    ScriptedLink rig;
 };
-
-std::string frameText(const std::vector<uint8_t>& frame) { return {frame.begin(), frame.end()}; }
 
 // A reply payload whose CRC contains letters, so that case matters.
 std::string payloadWithLetterCrc() {
@@ -54,10 +55,10 @@ TEST(RequestFrame, BytesOnTheLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.payload);
-        ScriptedLink link;
-        ASSERT_TRUE(OpenComm(1, "19200,e,8,1"));
-        SendCommand(c.payload, false);
-        EXPECT_EQ(link.script->written, hexBytes(c.hex));
+        ScriptedLink rig;
+        ASSERT_TRUE(rig.open());
+        rig.link.send(c.payload, false);
+        EXPECT_EQ(rig.script->written, hexBytes(c.hex));
         EXPECT_EQ(buildRequestFrame(c.payload), hexBytes(c.hex));
     }
 }
@@ -68,20 +69,20 @@ TEST(RequestFrame, CrcCheckValue) {
 }
 
 TEST_F(ExchangeTest, RequestIsWrittenPieceByPieceWithItsPauses) {
-    SendCommand("00AC", false);
+    rig.link.send("00AC", false);
     // SOH, the payload as one block, STX, four CRC digits, CR.
-    EXPECT_EQ(link.script->writeSizes, (std::vector<std::size_t>{1, 4, 1, 1, 1, 1, 1, 1}));
-    EXPECT_EQ(link.clock.sleeps, (std::vector<int>{3, 10, 3, 3, 3, 3, 3, 3}));
+    EXPECT_EQ(rig.script->writeSizes, (std::vector<std::size_t>{1, 4, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(rig.clock.sleeps, (std::vector<int>{3, 10, 3, 3, 3, 3, 3, 3}));
 }
 
 TEST_F(ExchangeTest, WithoutAwaitingTrueAfterBusyWaitAndNothingRead) {
-    link.script->queue(buildReplyFrame("1234"));
-    const uint32_t before = link.clock.now;
-    EXPECT_TRUE(SendCommand("00AC", false));
-    EXPECT_EQ(RxPos, 0);
-    EXPECT_EQ(link.script->reads.size(), 11u);           // the reply was never read
-    EXPECT_GE(link.clock.now - before, 31u + 10u);        // pauses plus the 10 ms busy-wait
-    EXPECT_EQ(RxText, kEarlierText);
+    rig.script->queue(buildReplyFrame("1234"));
+    const uint32_t before = rig.clock.now;
+    EXPECT_TRUE(rig.link.send("00AC", false).ok());
+    EXPECT_EQ(rig.link.rxPos(), 0);
+    EXPECT_EQ(rig.script->reads.size(), 11u);           // the reply was never read
+    EXPECT_GE(rig.clock.now - before, 31u + 10u);        // pauses plus the 10 ms busy-wait
+    EXPECT_EQ(rig.link.lastReply(), kEarlierText);
 }
 
 TEST_F(ExchangeTest, RepliesEndingAtTheirCr) {
@@ -97,43 +98,52 @@ TEST_F(ExchangeTest, RepliesEndingAtTheirCr) {
     struct Case {
         const char* name;
         std::string bytes;
-        bool result;
+        LinkError error;
         int rxPos;               // -1: not checked
-        std::string rxText;      // what RxText holds afterwards
+        std::string lastReply;   // the link's last reply afterwards
     };
+    const LinkError ok = LinkError::None, crc = LinkError::BadCrc, structure = LinkError::WrongStructure;
+    // The CRC is taken over ETX .. the first EOT; a second EOT is part of the digits' place.
+    const std::string twoEots = "\x03" "12\x04" + crcDigits(crc16Arc(bytesOf("\x03" "12\x04").data(), 4)) + "\x04\r";
     const Case cases[] = {
-        {"accepted", good, true, 11, good},
-        {"one CRC digit changed", badDigit, false, 11, badDigit},
-        {"CRC digits in lower case", lowerCase, false, static_cast<int>(lowerCase.size()), lowerCase},
-        {"three payload bytes", frameText(buildReplyFrame("123")), false, 10, kEarlierText},
-        {"four payload bytes, the least", frameText(buildReplyFrame("ABCD")), true, 11,
+        {"accepted", good, ok, 11, good},
+        {"one CRC digit changed", badDigit, crc, 11, badDigit},
+        {"CRC digits in lower case", lowerCase, crc, static_cast<int>(lowerCase.size()), lowerCase},
+        {"three payload bytes", frameText(buildReplyFrame("123")), structure, 10, kEarlierText},
+        {"four payload bytes, the least", frameText(buildReplyFrame("ABCD")), ok, 11,
          frameText(buildReplyFrame("ABCD"))},
-        {"noise before ETX", "\x05zz\x04q" + good, true, 11, good},
-        {"second ETX restarts the frame", "\x03" "99\x03" "1234\x04" "4394\r", true, 11, good},
-        {"EOT mark kept across a restart", eotKept, false, 4, "\x03" "12\r"},
-        {"CR before any ETX", "ab\r" + good, false, -1, kEarlierText},
-        {"CR before any EOT", "\x03" "123456\r" + good, false, -1, kEarlierText},
+        {"noise before ETX", "\x05zz\x04q" + good, ok, 11, good},
+        {"second ETX restarts the frame", "\x03" "99\x03" "1234\x04" "4394\r", ok, 11, good},
+        {"EOT mark kept across a restart", eotKept, crc, 4, "\x03" "12\r"},
+        {"CR before any ETX", "ab\r" + good, structure, -1, kEarlierText},
+        {"CR before any EOT", "\x03" "123456\r" + good, structure, -1, kEarlierText},
+        {"CRC at the first EOT", twoEots, ok, 10, twoEots},
     };
     ASSERT_FALSE(payloadWithLetterCrc().empty());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RxText = kEarlierText;
-        link.script->reads.clear();
-        link.script->queue(c.bytes);
-        EXPECT_EQ(SendCommand("01AB"), c.result);
-        if (c.rxPos >= 0) {
-            EXPECT_EQ(RxPos, c.rxPos);
+        rig.prime(kEarlierText);
+        rig.script->reads.clear();
+        rig.script->queue(c.bytes);
+        const Exchange exchange = rig.link.send("01AB");
+        EXPECT_EQ(exchange.error, c.error) << linkErrorName(exchange.error);
+        EXPECT_EQ(rig.link.lastFailure().error, c.error);
+        if (c.error == ok) {
+            EXPECT_EQ(exchange.frame, c.lastReply);
         }
-        EXPECT_EQ(RxText, c.rxText);
+        if (c.rxPos >= 0) {
+            EXPECT_EQ(rig.link.rxPos(), c.rxPos);
+        }
+        EXPECT_EQ(rig.link.lastReply(), c.lastReply);
     }
 }
 
 TEST_F(ExchangeTest, CrEndsTheExchangeAtOnce) {
     const std::string good = frameText(buildReplyFrame("1234"));
-    link.script->queue("ab\r" + good);
-    EXPECT_FALSE(SendCommand("01AB"));
-    EXPECT_EQ(link.script->reads.size(), good.size());   // the frame behind the CR is left unread
-    EXPECT_EQ(link.script->emptyReads, 0);
+    rig.script->queue("ab\r" + good);
+    EXPECT_FALSE(rig.link.send("01AB").ok());
+    EXPECT_EQ(rig.script->reads.size(), good.size());   // the frame behind the CR is left unread
+    EXPECT_EQ(rig.script->emptyReads, 0);
 }
 
 TEST_F(ExchangeTest, RepliesOfAnyLengthUpToTheBuffer) {
@@ -144,11 +154,11 @@ TEST_F(ExchangeTest, RepliesOfAnyLengthUpToTheBuffer) {
         std::string payload;
         for (int i = 0; i < payloadLength; ++i) payload += static_cast<char>('A' + i % 26);
         const std::string frame = frameText(buildReplyFrame(payload));
-        link.script->reads.clear();
-        link.script->queue(frame);
-        EXPECT_TRUE(SendCommand("01DB"));
-        EXPECT_EQ(RxPos, payloadLength + 7);
-        EXPECT_EQ(RxText, frame);
+        rig.script->reads.clear();
+        rig.script->queue(frame);
+        EXPECT_TRUE(rig.link.send("01DB").ok());
+        EXPECT_EQ(rig.link.rxPos(), payloadLength + 7);
+        EXPECT_EQ(rig.link.lastReply(), frame);
     }
 }
 
@@ -157,25 +167,24 @@ TEST_F(ExchangeTest, OverflowWithoutCr) {
     for (char last : {'x', '\r'}) {
         SCOPED_TRACE(static_cast<int>(last));
         std::string stream = "\x03" + std::string(1022, '5') + last + "\x04" "0000\r";
-        link.script->reads.clear();
-        link.script->queue(stream);
-        RxText = kEarlierText;
-        EXPECT_FALSE(SendCommand("01AB"));
-        EXPECT_EQ(RxPos, 0);
-        EXPECT_EQ(RxText, kEarlierText);
-        EXPECT_EQ(link.script->reads.size(), 6u);
+        rig.prime(kEarlierText);
+        rig.script->queue(stream);
+        EXPECT_EQ(rig.link.send("01AB").error, LinkError::Overflow);
+        EXPECT_EQ(rig.link.rxPos(), 0);
+        EXPECT_EQ(rig.link.lastReply(), kEarlierText);
+        EXPECT_EQ(rig.script->reads.size(), 6u);
     }
 }
 
 TEST_F(ExchangeTest, SilenceTimesOutPumpingMessagesOncePerEmptyRead) {
     int pumped = 0;
-    setProcessMessages([&] { ++pumped; });
-    const uint32_t before = link.clock.now;
-    EXPECT_FALSE(SendCommand("01AB"));
+    rig.link.setProcessMessages([&] { ++pumped; });
+    const uint32_t before = rig.clock.now;
+    EXPECT_FALSE(rig.link.send("01AB").ok());
     EXPECT_GT(pumped, 0);
-    EXPECT_EQ(pumped, link.script->emptyReads);
-    EXPECT_GT(link.clock.now - before, 31u + 200u);
-    EXPECT_EQ(RxText, kEarlierText);
+    EXPECT_EQ(pumped, rig.script->emptyReads);
+    EXPECT_GT(rig.clock.now - before, 31u + 200u);
+    EXPECT_EQ(rig.link.lastReply(), kEarlierText);
 }
 
 TEST_F(ExchangeTest, ReplyAfterSilenceCountsUntilTheLimitHasPassed) {
@@ -187,54 +196,120 @@ TEST_F(ExchangeTest, ReplyAfterSilenceCountsUntilTheLimitHasPassed) {
     };
     for (const Case c : {Case{0, true}, Case{150, true}, Case{200, true}, Case{201, false}}) {
         SCOPED_TRACE(c.silentReads);
-        link.script->reads.clear();
-        link.script->queueEmpty(c.silentReads);
-        link.script->queue(buildReplyFrame("1234"));
-        EXPECT_EQ(SendCommand("01AB"), c.answered);
+        rig.script->reads.clear();
+        rig.script->queueEmpty(c.silentReads);
+        rig.script->queue(buildReplyFrame("1234"));
+        EXPECT_EQ(rig.link.send("01AB").ok(), c.answered);
     }
 }
 
 TEST_F(ExchangeTest, ReplyStillStreamingIsNotCutOff) {
     // Each byte takes 50 ms to arrive, far beyond the limit in all; only an
     // empty read may end the wait.
-    link.script->queue(buildReplyFrame("1234"));
-    link.script->onRead = [&] { link.clock.now += 50; };
-    EXPECT_TRUE(SendCommand("01AB"));
-    EXPECT_EQ(RxPos, 11);
+    rig.script->queue(buildReplyFrame("1234"));
+    rig.script->onRead = [&] { rig.clock.now += 50; };
+    EXPECT_TRUE(rig.link.send("01AB").ok());
+    EXPECT_EQ(rig.link.rxPos(), 11);
 }
 
 TEST_F(ExchangeTest, PayloadLengthLimit) {
     const std::string longest(255, 'A');
-    EXPECT_TRUE(SendCommand(longest, false));
+    EXPECT_TRUE(rig.link.send(longest, false).ok());
     EXPECT_EQ(written(), buildRequestFrame(longest));
 
-    link.script->written.clear();
-    link.script->queue(buildReplyFrame("1234"));
-    RxText = kEarlierText;
-    EXPECT_FALSE(SendCommand(std::string(256, 'A'), true));
-    EXPECT_FALSE(SendCommand(std::string(300, 'A'), false));
+    rig.script->written.clear();
+    rig.script->queue(buildReplyFrame("1234"));
+    rig.prime(kEarlierText);
+    EXPECT_FALSE(rig.link.send(std::string(256, 'A'), true).ok());
+    EXPECT_FALSE(rig.link.send(std::string(300, 'A'), false).ok());
     EXPECT_TRUE(written().empty());
-    EXPECT_EQ(RxPos, 0);
-    EXPECT_EQ(RxText, kEarlierText);
+    EXPECT_EQ(rig.link.rxPos(), 0);
+    EXPECT_EQ(rig.link.lastReply(), kEarlierText);
 }
 
 TEST_F(ExchangeTest, EachExchangeStartsFromAClearBuffer) {
-    link.script->queue(buildReplyFrame("ABCDEFGHIJ"));
-    ASSERT_TRUE(SendCommand("01DB"));
-    link.script->queue(buildReplyFrame("1234"));
-    ASSERT_TRUE(SendCommand("01AB"));
-    EXPECT_EQ(RxPos, 11);
-    EXPECT_EQ(RxBuf[11], 0);
-    EXPECT_TRUE(std::all_of(RxBuf + 11, RxBuf + RxBufSize, [](uint8_t b) { return b == 0; }));
+    rig.script->queue(buildReplyFrame("ABCDEFGHIJ"));
+    ASSERT_TRUE(rig.link.send("01DB").ok());
+    rig.script->queue(buildReplyFrame("1234"));
+    ASSERT_TRUE(rig.link.send("01AB").ok());
+    EXPECT_EQ(rig.link.rxPos(), 11);
+    EXPECT_EQ(rig.link.receiveBuffer()[11], 0);
+    EXPECT_TRUE(std::all_of(rig.link.receiveBuffer() + 11, rig.link.receiveBuffer() + Link::ReceiveBufferSize, [](uint8_t b) { return b == 0; }));
 }
 
 TEST(ExchangeWithoutPort, TimesOutWithoutTouchingAnything) {
-    ScriptedLink link;
-    CloseComm();
+    ScriptedLink rig;
+    ASSERT_TRUE(rig.open());
+    rig.prime(kEarlierText);
+    rig.link.close();
     int pumped = 0;
-    setProcessMessages([&] { ++pumped; });
-    RxText = kEarlierText;
-    EXPECT_FALSE(SendCommand("01AB"));
+    rig.link.setProcessMessages([&] { ++pumped; });
+    EXPECT_EQ(rig.link.send("01AB").error, LinkError::NotOpen);
     EXPECT_GT(pumped, 0);
-    EXPECT_EQ(RxText, kEarlierText);
+    EXPECT_EQ(rig.link.lastReply(), kEarlierText);
+}
+
+TEST_F(ExchangeTest, EveryFailureSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedLink&)> arrange;
+        bool awaitReply;
+        LinkError error;
+    };
+    const Case cases[] = {
+        {"silence", [](ScriptedLink&) {}, true, LinkError::NoReply},
+        {"overflow", [](ScriptedLink& r) { r.script->queue("\x03" + std::string(1100, '5')); }, true,
+         LinkError::Overflow},
+        {"write refused, then silence", [](ScriptedLink& r) { r.script->writesFail = true; }, true,
+         LinkError::WriteFailed},
+        {"write refused, no reply awaited", [](ScriptedLink& r) { r.script->writesFail = true; }, false,
+         LinkError::WriteFailed},
+        {"device gone", [](ScriptedLink& r) { r.script->gone = true; }, true, LinkError::PortGone},
+        {"closed port", [](ScriptedLink& r) { r.link.close(); }, true, LinkError::NotOpen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLink r;
+        ASSERT_TRUE(r.open());
+        c.arrange(r);
+        const Exchange exchange = r.link.send("01AB", c.awaitReply);
+        EXPECT_EQ(exchange.error, c.error) << linkErrorName(exchange.error);
+        EXPECT_EQ(r.link.lastFailure().error, c.error);
+    }
+    EXPECT_EQ(rig.link.send(std::string(256, 'A')).error, LinkError::PayloadTooLong);
+}
+
+TEST(LinkTrace, EachExchangeShowsUpWithItsOutcome) {
+    ScriptedLink r;
+    std::vector<TraceEvent> events;
+    r.link.setTraceHook([&](const TraceEvent& event) { events.push_back(event); });
+    ASSERT_TRUE(r.open(3));
+    r.script->queue(buildReplyFrame("1234"));
+    (void)r.link.send("01AB");
+    (void)r.link.send("01AB");
+    r.link.close();
+    using K = TraceEvent::Kind;
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[0].kind, K::Open);
+    EXPECT_EQ(events[1].kind, K::Sent);
+    EXPECT_EQ(events[1].bytes, buildRequestFrame("01AB"));
+    EXPECT_EQ(events[2].kind, K::Received);
+    EXPECT_EQ(events[2].bytes, buildReplyFrame("1234"));
+    EXPECT_EQ(events[2].outcome, LinkError::None);
+    EXPECT_EQ(events[4].outcome, LinkError::NoReply);
+    EXPECT_EQ(events[5].kind, K::Close);
+    for (const TraceEvent& event : events) EXPECT_EQ(event.comNo, 3);
+}
+
+TEST(TwoLinks, KeepTheirOwnState) {
+    ScriptedLink a, b;
+    ASSERT_TRUE(a.open(1));
+    ASSERT_TRUE(b.open(2));
+    a.script->queue(buildReplyFrame("AAAA"));
+    ASSERT_TRUE(a.link.send("01AB").ok());
+    EXPECT_FALSE(b.link.send("01AB").ok());
+    EXPECT_EQ(a.link.lastReply(), frameText(buildReplyFrame("AAAA")));
+    EXPECT_TRUE(b.link.lastReply().empty());
+    EXPECT_EQ(b.link.lastFailure().error, LinkError::NoReply);
+    EXPECT_FALSE(a.link.lastFailure().failed());
 }

@@ -10,6 +10,7 @@
 #include "link/com_map.h"
 #include "link/com_ports.h"
 #include "link/port_discovery.h"
+#include "link/link.h"
 #include "link/serial_port.h"
 #include "test_machine.h"
 
@@ -222,7 +223,7 @@ TEST(AutomaticComMap, AFolderThatCannotBeWrittenStillGivesNumbersForTheRun) {
     EXPECT_EQ(map.devicePath(3), machine.devicePath("ttyUSB0"));
 }
 
-TEST(AutomaticComMap, OpenCommFindsTheDeviceThroughIt) {
+TEST(AutomaticComMap, OpeningFindsTheDeviceThroughIt) {
     TestMachine machine;
     layOutPc(machine);
     machine.plug(Ftdi);
@@ -231,10 +232,11 @@ TEST(AutomaticComMap, OpenCommFindsTheDeviceThroughIt) {
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
     machine.pointNodeAt("ttyUSB0", name);
 
-    EXPECT_TRUE(OpenComm(2, "9600,n,8,1"));
-    EXPECT_NE(CommHandle(), nullptr);
-    CloseComm();
-    EXPECT_FALSE(OpenComm(3, "9600,n,8,1"));   // no device has COM3
+    Link link;
+    EXPECT_FALSE(link.open(2, "9600,n,8,1").failed());
+    EXPECT_TRUE(link.isOpen());
+    link.close();
+    EXPECT_EQ(link.open(3, "9600,n,8,1").error, LinkError::NoSuchPort);   // no device has COM3
     ::close(slave);
     ::close(master);
 }

@@ -8,6 +8,7 @@
 
 #include "link/port_access.h"
 #include "link/port_report.h"
+#include "link/link.h"
 #include "link/serial_port.h"
 #include "test_machine.h"
 
@@ -182,7 +183,8 @@ TEST(PortReport, LookingDoesNotDisturbOurOwnOpenPort) {
     // This process, seen through the machine's /proc.
     fs::create_symlink("/proc/" + std::to_string(::getpid()), machine.root() + "/proc/" + std::to_string(::getpid()));
 
-    ASSERT_TRUE(OpenComm(1, "9600,n,8,1"));
+    Link link;
+    ASSERT_FALSE(link.open(1, "9600,n,8,1").failed());
     ComPortMap map(machine.configDir());
     const auto entry = portReportFor(map, 1);
     ASSERT_TRUE(entry);
@@ -193,10 +195,16 @@ TEST(PortReport, LookingDoesNotDisturbOurOwnOpenPort) {
     EXPECT_TRUE(contains(entry->availability.reason, "in use by this program")) << entry->availability.reason;
 
     // Still ours: exclusive, and it still writes.
-    EXPECT_EQ(PosixSerialPort::open(name, "9600,n,8,1"), nullptr);
-    const uint8_t byte = 0x55;
-    EXPECT_TRUE(CommHandle()->write(&byte, 1));
-    CloseComm();
+    EXPECT_EQ(PosixSerialPort::open(name, "9600,n,8,1").failure.error, LinkError::PortInUse);
+    // A second link of this program is told who holds it, and on which device.
+    Link second;
+    const LinkFailure held = second.open(1, "9600,n,8,1");
+    EXPECT_EQ(held.error, LinkError::PortInUse);
+    EXPECT_EQ(held.device, machine.devicePath("ttyUSB0"));
+    EXPECT_FALSE(held.deviceLabel.empty());
+    EXPECT_TRUE(contains(held.holder, "this program")) << held.holder;
+    link.writeByte(0x55);
+    link.close();
     ::close(master);
 }
 

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "link/byte_device.h"
-#include "link/exchange.h"
+#include "link/frame.h"
+#include "link/link.h"
 #include "link/link_clock.h"
-#include "link/serial_port.h"
 
 namespace linktest {
 
 // Shared between the test and the device, so that the test can still look at
-// it after CloseComm has destroyed the device.
+// it after the link has closed and destroyed the device.
 struct DeviceScript {
     static constexpr int Empty = -1;
 
@@ -25,6 +25,8 @@ struct DeviceScript {
     std::vector<std::size_t> writeSizes;     // size of each write call
     int emptyReads = 0;
     int live = 0;                            // devices currently open
+    bool writesFail = false;                 // every write reports failure
+    bool gone = false;                       // the device reports it has gone away
     std::function<void()> onRead;            // called at every read, byte or not
 
     void queue(const std::vector<uint8_t>& bytes) { reads.insert(reads.end(), bytes.begin(), bytes.end()); }
@@ -40,8 +42,9 @@ public:
     bool write(const uint8_t* data, std::size_t count) override {
         script_->written.insert(script_->written.end(), data, data + count);
         script_->writeSizes.push_back(count);
-        return true;
+        return !script_->writesFail;
     }
+    bool hasGone() const override { return script_->gone; }
     // Past the end of the script the line stays silent.
     int readByte(uint8_t& byte) override {
         if (script_->onRead) script_->onRead();
@@ -76,27 +79,35 @@ public:
     std::vector<int> sleeps;
 };
 
-// Installs the fake clock and a device opener that hands out scripted devices
-// for every COM number; undoes both and closes the port afterwards.
+// A link on the fake clock whose every COM number opens a scripted device.
 class ScriptedLink {
 public:
-    ScriptedLink() : script(std::make_shared<DeviceScript>()) {
-        setLinkClock(&clock);
-        setDeviceOpener([s = script](int, const std::string&) -> std::unique_ptr<ByteDevice> {
-            return std::make_unique<ScriptedDevice>(s);
+    ScriptedLink() : script(std::make_shared<DeviceScript>()), link(clock) {
+        link.setOpener([s = script](int, const std::string&) {
+            OpenResult result;
+            result.device = std::make_unique<ScriptedDevice>(s);
+            return result;
         });
-    }
-    ~ScriptedLink() {
-        CloseComm();
-        setProcessMessages({});
-        setDeviceOpener({});
-        setLinkClock(nullptr);
     }
     ScriptedLink(const ScriptedLink&) = delete;
     ScriptedLink& operator=(const ScriptedLink&) = delete;
 
+    bool open(int comNo = 1) { return !link.open(comNo, "19200,e,8,1").failed(); }
+
+    // Makes `frame` (a valid reply frame) the link's last reply, then forgets
+    // what that exchange wrote and how long it paused.
+    void prime(const std::string& frame) {
+        script->reads.clear();
+        script->queue(frame);
+        (void)link.send("00AB");
+        script->written.clear();
+        script->writeSizes.clear();
+        clock.sleeps.clear();
+    }
+
     FakeClock clock;
     std::shared_ptr<DeviceScript> script;
+    Link link;
 };
 
 inline std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }

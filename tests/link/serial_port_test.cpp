@@ -1,92 +1,103 @@
-// The port layer: the global port with scripted devices, and the real POSIX
-// port on pseudo-terminals.
+// The link's port handling with scripted devices, and the real POSIX port
+// on pseudo-terminals.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
 
-#include "link/exchange.h"
 #include "link/frame.h"
+#include "link/link.h"
 #include "link/serial_port.h"
 #include "scripted_device.h"
 
 using namespace linktest;
 
-TEST(CommPort, WriteCommByteSendsTheLowEightBits) {
-    ScriptedLink link;
-    ASSERT_TRUE(OpenComm(4, "9600,n,8,1"));
-    WriteCommByte(0x1FF);
-    WriteCommByte(0x41);
-    WriteCommByte(-1);
-    EXPECT_EQ(link.script->written, (std::vector<uint8_t>{0xFF, 0x41, 0xFF}));
-    EXPECT_EQ(link.script->writeSizes, (std::vector<std::size_t>{1, 1, 1}));
-    EXPECT_EQ(link.clock.sleeps, (std::vector<int>{3, 3, 3}));
+TEST(LinkPort, WriteByteSendsTheLowEightBits) {
+    ScriptedLink rig;
+    ASSERT_TRUE(rig.open(4));
+    rig.link.writeByte(0x1FF);
+    rig.link.writeByte(0x41);
+    rig.link.writeByte(-1);
+    EXPECT_EQ(rig.script->written, (std::vector<uint8_t>{0xFF, 0x41, 0xFF}));
+    EXPECT_EQ(rig.script->writeSizes, (std::vector<std::size_t>{1, 1, 1}));
+    EXPECT_EQ(rig.clock.sleeps, (std::vector<int>{3, 3, 3}));
 }
 
-TEST(CommPort, WriteCommBlockIsOneWriteThenTenMs) {
-    ScriptedLink link;
-    ASSERT_TRUE(OpenComm(4, "9600,n,8,1"));
+TEST(LinkPort, WriteBlockIsOneWriteThenTenMs) {
+    ScriptedLink rig;
+    ASSERT_TRUE(rig.open(4));
     const uint8_t block[] = {0x00, 0x80, 0x0D};
-    WriteCommBlock(block, 3);
-    EXPECT_EQ(link.script->written, (std::vector<uint8_t>{0x00, 0x80, 0x0D}));
-    EXPECT_EQ(link.script->writeSizes, (std::vector<std::size_t>{3}));
-    EXPECT_EQ(link.clock.sleeps, (std::vector<int>{10}));
+    rig.link.writeBlock(block, 3);
+    EXPECT_EQ(rig.script->written, (std::vector<uint8_t>{0x00, 0x80, 0x0D}));
+    EXPECT_EQ(rig.script->writeSizes, (std::vector<std::size_t>{3}));
+    EXPECT_EQ(rig.clock.sleeps, (std::vector<int>{10}));
 }
 
-TEST(CommPort, WaitMsAcrossTheCounterWrap) {
-    ScriptedLink link;
+TEST(LinkPort, BusyWaitAcrossTheCounterWrap) {
+    ScriptedLink rig;
     for (uint32_t start : {0xFFFFFFFBu, 0xFFFFFFFFu, 0u, 12345u}) {
         SCOPED_TRACE(start);
-        link.clock.now = start;
-        const int waited = WaitMs(10);
+        rig.clock.now = start;
+        const int waited = rig.link.busyWait(10);
         EXPECT_EQ(waited, 10);
-        EXPECT_LE(link.clock.now - start, 12u);   // neither at once nor a whole period
+        EXPECT_LE(rig.clock.now - start, 12u);   // neither at once nor a whole period
     }
 }
 
-TEST(CommPort, SecondOpenClosesTheFirstAndFailedOpenLeavesNoHandle) {
-    ScriptedLink link;
+TEST(LinkPort, SecondOpenClosesTheFirstAndFailedOpenKeepsItsReason) {
+    ScriptedLink rig;
     int liveAtOpen = -1;
     bool refuse = false;
-    setDeviceOpener([&, s = link.script](int, const std::string&) -> std::unique_ptr<ByteDevice> {
+    rig.link.setOpener([&, s = rig.script](int, const std::string&) {
         liveAtOpen = s->live;
-        if (refuse) return nullptr;
-        return std::make_unique<ScriptedDevice>(s);
+        OpenResult result;
+        if (refuse) result.failure.error = LinkError::PermissionDenied;
+        else result.device = std::make_unique<ScriptedDevice>(s);
+        return result;
     });
-    ASSERT_TRUE(OpenComm(1, "9600,n,8,1"));
-    ASSERT_TRUE(OpenComm(2, "9600,n,8,1"));
+    ASSERT_TRUE(rig.open(1));
+    ASSERT_TRUE(rig.open(2));
     EXPECT_EQ(liveAtOpen, 0);     // the first device was gone before the second was opened
-    EXPECT_EQ(link.script->live, 1);
+    EXPECT_EQ(rig.script->live, 1);
 
     refuse = true;
-    EXPECT_FALSE(OpenComm(3, "9600,n,8,1"));
-    EXPECT_EQ(CommHandle(), nullptr);
-    EXPECT_EQ(link.script->live, 0);
-    CloseComm();                   // harmless on a closed port
+    const LinkFailure failure = rig.link.open(3, "9600,n,8,1");
+    EXPECT_EQ(failure.error, LinkError::PermissionDenied);
+    EXPECT_EQ(failure.comNo, 3);
+    EXPECT_EQ(rig.link.lastFailure().error, LinkError::PermissionDenied);
+    EXPECT_FALSE(rig.link.isOpen());
+    EXPECT_EQ(rig.script->live, 0);
+    rig.link.close();              // harmless on a closed port
 }
 
-TEST(CommPort, OpenCommPassesNumberAndSettings) {
-    ScriptedLink link;
+TEST(LinkPort, OpenPassesNumberAndSettings) {
+    ScriptedLink rig;
     int seenPort = 0;
     std::string seenSettings;
-    setDeviceOpener([&, s = link.script](int port, const std::string& settings) -> std::unique_ptr<ByteDevice> {
+    rig.link.setOpener([&, s = rig.script](int port, const std::string& settings) {
         seenPort = port;
         seenSettings = settings;
-        return std::make_unique<ScriptedDevice>(s);
+        OpenResult result;
+        result.device = std::make_unique<ScriptedDevice>(s);
+        return result;
     });
-    ASSERT_TRUE(OpenComm(16, "115200,e,8,1"));
+    ASSERT_FALSE(rig.link.open(16, "115200,e,8,1").failed());
     EXPECT_EQ(seenPort, 16);
     EXPECT_EQ(seenSettings, "115200,e,8,1");
-    EXPECT_NE(CommHandle(), nullptr);
-    CloseComm();
-    EXPECT_EQ(CommHandle(), nullptr);
+    EXPECT_EQ(rig.link.comNo(), 16);
+    EXPECT_TRUE(rig.link.isOpen());
+    rig.link.close();
+    EXPECT_FALSE(rig.link.isOpen());
 }
 
 namespace {
@@ -138,22 +149,15 @@ private:
     std::string path_;
 };
 
-// Hands the pseudo-terminal to OpenComm whatever COM number is asked for.
-class PtyOpener {
-public:
-    explicit PtyOpener(const std::string& path) {
-        setDeviceOpener([path](int, const std::string& settings) -> std::unique_ptr<ByteDevice> {
-            return PosixSerialPort::open(path, settings);
-        });
+// A link whose every COM number is the pseudo-terminal.
+struct PtyLink {
+    explicit PtyLink(const std::string& path) {
+        link.setOpener([path](int, const std::string& settings) { return PosixSerialPort::open(path, settings); });
     }
-    ~PtyOpener() {
-        CloseComm();
-        setProcessMessages({});
-        setDeviceOpener({});
-    }
-    PtyOpener(const PtyOpener&) = delete;
-    PtyOpener& operator=(const PtyOpener&) = delete;
+    Link link;
 };
+
+bool opened(const OpenResult& result) { return result.device != nullptr && !result.failure.failed(); }
 
 }  // namespace
 
@@ -163,29 +167,47 @@ TEST(PosixPort, OpenSetsSpeedAndCloseRestoresIt) {
     pty.setRawSpeed(B9600);
     {
         auto port = PosixSerialPort::open(pty.path(), "115200,n,8,1");
-        ASSERT_TRUE(port);
+        ASSERT_TRUE(opened(port));
         EXPECT_EQ(pty.speed(), B115200);
     }
     EXPECT_EQ(pty.speed(), B9600);
 
     // A text the layer cannot parse leaves the line as it was, and opens.
     auto port = PosixSerialPort::open(pty.path(), "fast please");
-    ASSERT_TRUE(port);
+    ASSERT_TRUE(opened(port));
     EXPECT_EQ(pty.speed(), B9600);
 }
 
-TEST(PosixPort, MissingDeviceFails) {
-    EXPECT_EQ(PosixSerialPort::open("/dev/qxlink-no-such-device", "9600,n,8,1"), nullptr);
+TEST(PosixPort, OpenFailuresSayWhy) {
+    const std::string plainFile = ::testing::TempDir() + "qxlink-plain-file";
+    { FILE* f = std::fopen(plainFile.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    struct Case {
+        std::string path;
+        LinkError error;
+    };
+    const Case cases[] = {
+        {"/dev/qxlink-no-such-device", LinkError::NoSuchPort},
+        {plainFile, LinkError::NotSerialDevice},
+        {"/proc/self", LinkError::SystemError},   // a folder: EISDIR
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const OpenResult result = PosixSerialPort::open(c.path, "9600,n,8,1");
+        EXPECT_EQ(result.device, nullptr);
+        EXPECT_EQ(result.failure.error, c.error) << linkErrorName(result.failure.error);
+        EXPECT_EQ(result.failure.device, c.path);
+    }
+    std::remove(plainFile.c_str());
 }
 
 TEST(PosixPort, SecondOpenInThisProcessFails) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
     auto first = PosixSerialPort::open(pty.path(), "9600,n,8,1");
-    ASSERT_TRUE(first);
-    EXPECT_EQ(PosixSerialPort::open(pty.path(), "9600,n,8,1"), nullptr);
-    first.reset();
-    EXPECT_TRUE(PosixSerialPort::open(pty.path(), "9600,n,8,1"));   // free again after close
+    ASSERT_TRUE(opened(first));
+    EXPECT_EQ(PosixSerialPort::open(pty.path(), "9600,n,8,1").failure.error, LinkError::PortInUse);
+    first.device.reset();
+    EXPECT_TRUE(opened(PosixSerialPort::open(pty.path(), "9600,n,8,1")));   // free again after close
 }
 
 TEST(PosixPort, PortHeldByAnotherProcessFails) {
@@ -200,7 +222,7 @@ TEST(PosixPort, PortHeldByAnotherProcessFails) {
         char result = 'n';
         {
             auto port = PosixSerialPort::open(pty.path(), "9600,n,8,1");
-            if (port) result = 'y';
+            if (opened(port)) result = 'y';
             (void)!::write(toParent[1], &result, 1);
             char go = 0;
             (void)!::read(toChild[0], &go, 1);   // hold the port until told
@@ -210,22 +232,23 @@ TEST(PosixPort, PortHeldByAnotherProcessFails) {
     char held = 0;
     ASSERT_EQ(::read(toParent[0], &held, 1), 1);
     ASSERT_EQ(held, 'y');
-    EXPECT_EQ(PosixSerialPort::open(pty.path(), "9600,n,8,1"), nullptr);
+    EXPECT_EQ(PosixSerialPort::open(pty.path(), "9600,n,8,1").failure.error, LinkError::PortInUse);
 
     const char go = 'g';
     ASSERT_EQ(::write(toChild[1], &go, 1), 1);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(PosixSerialPort::open(pty.path(), "9600,n,8,1"));   // released when it let go
+    EXPECT_TRUE(opened(PosixSerialPort::open(pty.path(), "9600,n,8,1")));   // released when it let go
     for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
 }
 
 TEST(PosixPort, ExchangeOverAPseudoTerminal) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
-    PtyOpener opener(pty.path());
-    ASSERT_TRUE(OpenComm(1, "19200,n,8,1"));
+    PtyLink pty_link(pty.path());
+    Link& link = pty_link.link;
+    ASSERT_FALSE(link.open(1, "19200,n,8,1").failed());
 
     // Reads the request up to its CR and answers it.
     std::vector<uint8_t> request;
@@ -239,30 +262,64 @@ TEST(PosixPort, ExchangeOverAPseudoTerminal) {
         const auto reply = buildReplyFrame("1234");
         (void)!::write(pty.master(), reply.data(), reply.size());
     });
-    const bool answered = SendCommand("01AB");
+    const Exchange answered = link.send("01AB");
     controller.join();
     EXPECT_EQ(request, buildRequestFrame("01AB"));
-    EXPECT_TRUE(answered);
-    EXPECT_EQ(RxPos, 11);
-    EXPECT_EQ(RxText, "\x03" "1234\x04" "4394\r");
+    EXPECT_TRUE(answered.ok());
+    EXPECT_EQ(link.rxPos(), 11);
+    EXPECT_EQ(link.lastReply(), "\x03" "1234\x04" "4394\r");
 }
 
 TEST(PosixPort, VanishedDeviceEndsByTimeOutWithoutSpinning) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
-    PtyOpener opener(pty.path());
-    ASSERT_TRUE(OpenComm(1, "19200,n,8,1"));
+    PtyLink pty_link(pty.path());
+    Link& link = pty_link.link;
+    ASSERT_FALSE(link.open(1, "19200,n,8,1").failed());
     pty.closeMaster();
     pty.closeSlave();
 
     int emptyReads = 0;
-    setProcessMessages([&] { ++emptyReads; });
-    RxText = "before";
-    EXPECT_FALSE(SendCommand("01AB"));
-    EXPECT_EQ(RxText, "before");
+    link.setProcessMessages([&] { ++emptyReads; });
+    EXPECT_EQ(link.send("01AB").error, LinkError::PortGone);
+    EXPECT_TRUE(link.lastReply().empty());
     // Every empty read takes its millisecond even on a dead line, so the
     // 200 ms wait holds about 200 of them; a spinning loop makes thousands.
     EXPECT_GT(emptyReads, 0);
     EXPECT_LT(emptyReads, 400);
-    CloseComm();
+    link.close();
+}
+
+TEST(PosixPort, LowLatencyIsAskedForAtOpenAndUndoneAtClose) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    // A device that knows the request: its flags as the fake driver holds them.
+    int flags = 0x40;   // some other flag, kept throughout
+    std::vector<unsigned long> requests;
+    auto driver = [&](int, unsigned long request, void* argument) {
+        requests.push_back(request);
+        auto* serial = static_cast<serial_struct*>(argument);
+        if (request == TIOCGSERIAL) serial->flags = flags;
+        else if (request == TIOCSSERIAL) flags = serial->flags;
+        return 0;
+    };
+    {
+        OpenResult port = PosixSerialPort::open(pty.path(), "9600,n,8,1", driver);
+        ASSERT_TRUE(opened(port));
+        EXPECT_EQ(flags, 0x40 | ASYNC_LOW_LATENCY);
+    }
+    EXPECT_EQ(flags, 0x40);
+    EXPECT_EQ(requests, (std::vector<unsigned long>{TIOCGSERIAL, TIOCSSERIAL, TIOCGSERIAL, TIOCSSERIAL}));
+
+    // Already low latency: left as it is, nothing to undo.
+    flags = ASYNC_LOW_LATENCY;
+    requests.clear();
+    { ASSERT_TRUE(opened(PosixSerialPort::open(pty.path(), "9600,n,8,1", driver))); }
+    EXPECT_EQ(flags, ASYNC_LOW_LATENCY);
+    EXPECT_EQ(requests, (std::vector<unsigned long>{TIOCGSERIAL}));
+
+    // The real pseudo-terminal refuses the request (ENOTTY): the open goes on quietly.
+    OpenResult real = PosixSerialPort::open(pty.path(), "9600,n,8,1");
+    ASSERT_TRUE(opened(real));
+    EXPECT_FALSE(static_cast<PosixSerialPort*>(real.device.get())->lowLatencyRequested());
 }
