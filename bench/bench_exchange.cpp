@@ -15,7 +15,7 @@
 
 #include "link/com_ports.h"
 #include "link/commands.h"
-#include "link/exchange.h"
+#include "link/link.h"
 #include "link/line_settings.h"
 #include "link/link_clock.h"
 #include "link/serial_port.h"
@@ -112,17 +112,17 @@ int main() {
     }
 
     LineTrace trace;
-    TracedClock clock(linkClock());
-    setLinkClock(&clock);
-    setDeviceOpener([&trace](int port, const std::string& settings) -> std::unique_ptr<ByteDevice> {
-        auto real = PosixSerialPort::open(comDevicePath(port, configDirectory()), settings);
-        if (!real) return nullptr;
-        return std::make_unique<TracedPort>(std::move(real), trace);
+    TracedClock clock(systemLinkClock());
+    Link link(clock);
+    link.setOpener([&trace](int port, const std::string& settings) {
+        OpenResult real = openComPort(port, settings);
+        if (real.device) real.device = std::make_unique<TracedPort>(std::move(real.device), trace);
+        return real;
     });
     int pumped = 0;
-    setProcessMessages([&pumped] { ++pumped; });
+    link.setProcessMessages([&pumped] { ++pumped; });
 
-    if (!OpenComm(kCom, LineSettings[DefaultLineSettingIndex])) {
+    if (link.open(kCom, LineSettings[DefaultLineSettingIndex]).failed()) {
         std::fprintf(stderr, "COM%d did not open\n", kCom);
         return 1;
     }
@@ -138,10 +138,10 @@ int main() {
         trace.reset();
         clock.lateMs = 0;
         const auto start = SteadyClock::now();
-        const bool ok = SendCommand(request);
+        const Exchange exchange = link.send(request);
         const auto end = SteadyClock::now();
         if (i < 5) continue;   // warm-up
-        if (!ok || RxPos != reply::AbFrameLength) {
+        if (!exchange.ok() || exchange.length != reply::AbFrameLength) {
             ++failures;
             continue;
         }
@@ -173,7 +173,7 @@ int main() {
     for (int i = 0; i < kSilent; ++i) {
         trace.reset();
         const double cpuBefore = threadCpuMs();
-        const bool ok = SendCommand(request);
+        const bool ok = link.send(request).ok();
         const auto end = SteadyClock::now();
         const double cpuAfter = threadCpuMs();
         if (ok) {
@@ -188,10 +188,7 @@ int main() {
         waitCpuMs += cpuAfter - cpuBefore;   // includes the request's writes: a slight overestimate
     }
     controller.clearBehaviours();
-    CloseComm();
-    setProcessMessages({});
-    setDeviceOpener({});
-    setLinkClock(nullptr);
+    link.close();
 
     if (endsAfterRequest.empty()) {
         std::fprintf(stderr, "the silent controller was answered\n");

@@ -1,5 +1,5 @@
 // Feeds arbitrary line traffic through the device seam into the real
-// SendCommand and checks what it reports against the bytes it was given.
+// Link::send and checks what it reports against the bytes it was given.
 //
 // Input layout:
 //   byte 0        number of exchanges (1..4, low two bits + 1)
@@ -23,16 +23,15 @@
 #include <vector>
 
 #include "link/byte_device.h"
-#include "link/exchange.h"
 #include "link/frame.h"
+#include "link/link.h"
 #include "link/link_clock.h"
-#include "link/serial_port.h"
 
 namespace {
 
 // The limit is checked after each empty read and the counter moves at least
 // 1 ms per reading, so silence ends an exchange within this many reads.
-constexpr int MaxEmptyReadsPerExchange = ReplyTimeoutMs + 2;
+constexpr int MaxEmptyReadsPerExchange = Link::ReplyTimeoutMs + 2;
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -99,28 +98,24 @@ private:
     FuzzClock& clock_;
 };
 
-// Installs the clock, the device and the message callback for one input and
-// puts the link back as it found it, whatever path the run takes.
+// A fresh link for one input: its own clock, the scripted device and a
+// message callback that counts.
 class FuzzLink {
 public:
-    FuzzLink(uint32_t clockStart, long& messageCount) : clock(clockStart) {
-        setLinkClock(&clock);
-        setDeviceOpener([this](int, const std::string&) -> std::unique_ptr<ByteDevice> {
-            return std::make_unique<FuzzDevice>(line, clock);
+    FuzzLink(uint32_t clockStart, long& messageCount) : clock(clockStart), link(clock) {
+        link.setOpener([this](int, const std::string&) {
+            OpenResult result;
+            result.device = std::make_unique<FuzzDevice>(line, clock);
+            return result;
         });
-        setProcessMessages([&messageCount] { ++messageCount; });
-    }
-    ~FuzzLink() {
-        CloseComm();
-        setProcessMessages({});
-        setDeviceOpener({});
-        setLinkClock(nullptr);
+        link.setProcessMessages([&messageCount] { ++messageCount; });
     }
     FuzzLink(const FuzzLink&) = delete;
     FuzzLink& operator=(const FuzzLink&) = delete;
 
     FuzzClock clock;
     LineState line;
+    Link link;
 };
 
 std::vector<Event> parseScript(const uint8_t* data, std::size_t size) {
@@ -164,9 +159,11 @@ bool replyIsSound(const uint8_t* frame, int length) {
     return std::memcmp(frame + firstEot + 1, digits.data(), 4) == 0;
 }
 
-// RxText as the loop sets it: the zero-terminated text at RxBuf[0].
-std::string textAtBufferStart() {
-    return {reinterpret_cast<const char*>(RxBuf), strnlen(reinterpret_cast<const char*>(RxBuf), RxBufSize)};
+// The last reply as the loop sets it: the zero-terminated text at the
+// start of the receive buffer.
+std::string textAtBufferStart(const Link& link) {
+    const auto* buffer = reinterpret_cast<const char*>(link.receiveBuffer());
+    return {buffer, strnlen(buffer, Link::ReceiveBufferSize)};
 }
 
 }  // namespace
@@ -185,24 +182,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         at += length;
     }
 
-    // Nothing may carry over from the previous input.
-    std::memset(RxBuf, 0, sizeof RxBuf);
-    RxPos = 0;
-    RxText.clear();
-
     long messages = 0;
     FuzzLink link(clockStart, messages);
     link.line.events = parseScript(data + at, size - at);
-    if (!OpenComm(1, "19200,e,8,1")) fail("scripted port did not open");
+    if (link.link.open(1, "19200,e,8,1").failed()) fail("scripted port did not open");
+    const int RxBufSize = Link::ReceiveBufferSize;
 
     for (const std::string& payload : payloads) {
-        const std::string textBefore = RxText;
+        const std::string textBefore = link.link.lastReply();
         const std::size_t writtenBefore = link.line.written.size();
         const long pastEndBefore = link.line.readsPastEnd;
         const long messagesBefore = messages;
         link.line.log.clear();
 
-        const bool ok = SendCommand(payload, true);
+        const Exchange exchange = link.link.send(payload, true);
+        const bool ok = exchange.ok();
+        const int RxPos = link.link.rxPos();
+        const uint8_t* RxBuf = link.link.receiveBuffer();
+        const std::string& RxText = link.link.lastReply();
 
         const std::vector<Event>& log = link.line.log;
         long emptyReads = 0;
@@ -232,8 +229,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         check(!overflow || sinceEtx == RxBufSize, "stopped reading before the buffer was full");
         check(RxPos >= 0 && RxPos < RxBufSize, "RxPos out of range");
         check(!ok || endedAtCr, "accepted without a CR");
+        // The reason matches what happened on the line.
+        const LinkError error = exchange.error;
+        if (overflow) check(error == LinkError::Overflow, "overflow not reported as such");
+        else if (!ok && endedAtCr)
+            check(error == LinkError::BadCrc || error == LinkError::WrongStructure, "rejected frame without its reason");
+        else if (!ok) check(error == LinkError::NoReply, "silence not reported as no reply");
+        if (ok) check(exchange.frame == link.link.lastReply() && exchange.length == RxPos, "reply frame not handed back");
 
-        const std::string atStart = textAtBufferStart();
+        const std::string atStart = textAtBufferStart(link.link);
         if (ok) {
             check(RxPos == sinceEtx && RxBuf[RxPos] == 0, "accepted reply is not the bytes since the last ETX");
             check(replyIsSound(RxBuf, RxPos), "accepted reply fails the independent frame and CRC check");

@@ -11,6 +11,7 @@
 #include "app/colours.h"
 #include "app/globals.h"
 #include "app/shape.h"
+#include "link/link.h"
 #include "link/serial_port.h"
 #include "support_sim.h"
 
@@ -27,7 +28,7 @@ void verifyIdleWindow(TfrmModule& form) {
     QVERIFY(form.isEnabled());
     QVERIFY(!form.isBusy());
     QVERIFY(!TestRunning);
-    QVERIFY(CommHandle() == nullptr);
+    QVERIFY(!form.link().isOpen());
     for (QWidget* w : std::initializer_list<QWidget*>{form.btnScan, form.btnExit, form.btnFactory, form.btnSetDate,
                                                      form.btnAlarm, form.btnSetCard, form.gbDefault, form.btnEng,
                                                      form.btnGB, form.btnBIG5, form.btnDIDO, form.btnProcess,
@@ -77,16 +78,19 @@ void ContinuousTest::portHeldElsewhere() {
     auto& sim = bench.addController();
     bench.scanAndForget();
     auto holder = PosixSerialPort::open(sim.linkPath(), "19200,e,8,1");
-    QVERIFY(holder);
+    QVERIFY(holder.device);
     TfrmModule& form = bench.window();
     form.btnDIDOClick();
 
     QCOMPARE(bench.status(), QString("Open COM : 3 Error"));
+    // Beside the specified text, the reason: the port is in use.
+    QVERIFY2(form.pnMsg->toolTip().contains("in use"), qPrintable(form.pnMsg->toolTip()));
+    QCOMPARE(form.pnMsg->accessibleDescription(), form.pnMsg->toolTip());
     QCOMPARE(bench.lamp(), clRed);
     QCOMPARE(bench.tones(), (Tones{{300, 300}}));
     QCOMPARE(form.btnDIDO->text(), QString("DI/DO"));
     QVERIFY(sim.payloads().empty());
-    holder.reset();
+    holder.device.reset();
     verifyIdleWindow(form);
 }
 

@@ -18,7 +18,7 @@
 #include "app/colours.h"
 #include "app/globals.h"
 #include "app/settings_store.h"
-#include "link/serial_port.h"
+#include "link/link.h"
 #include "support_sim.h"
 
 using Payloads = std::vector<std::string>;
@@ -31,7 +31,7 @@ void verifyUsable(TfrmModule& form) {
     QVERIFY(form.isEnabled());
     QVERIFY(!form.isBusy());
     QVERIFY(!TestRunning);
-    QVERIFY(CommHandle() == nullptr);
+    QVERIFY(!form.link().isOpen());
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(form.btnScan->isEnabled());
     QVERIFY(form.btnExit->isEnabled());

@@ -11,7 +11,7 @@
 
 #include "app/colours.h"
 #include "app/globals.h"
-#include "link/serial_port.h"
+#include "link/link.h"
 #include "support_sim.h"
 
 using Payloads = std::vector<std::string>;
@@ -79,7 +79,7 @@ void OperationsTest::refusedBeforeScan() {
     (form.*handler)();
 
     QVERIFY(sim.payloads().empty());
-    QVERIFY(CommHandle() == nullptr);
+    QVERIFY(!form.link().isOpen());
     QCOMPARE(bench.lamp(), clRed);
     QCOMPARE(bench.status(), QString("Start Scan Controller!"));
     QCOMPARE(bench.tones(), (Tones{{300, 300}}));
@@ -119,7 +119,7 @@ void OperationsTest::silentControllerGetsExactlyTwoClockReads() {
     QCOMPARE(bench.lamp(), clRed);
     QCOMPARE(bench.tones(), factory ? (Tones{{300, 300}, {300, 300}}) : (Tones{{300, 300}}));
     QVERIFY(form.isEnabled());
-    QVERIFY(CommHandle() == nullptr);
+    QVERIFY(!form.link().isOpen());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
