@@ -19,6 +19,7 @@
 #include "app/globals.h"
 #include "app/settings_store.h"
 #include "link/link.h"
+#include "link/serial_port.h"
 #include "support_sim.h"
 
 using Payloads = std::vector<std::string>;
@@ -47,7 +48,7 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             auto port = PosixSerialPort::open(device, "19200,e,8,1");
-            const char ok = port ? '1' : '0';
+            const char ok = port.device ? '1' : '0';
             (void)!write(ready[1], &ok, 1);
             for (;;) pause();
         }
@@ -62,6 +63,7 @@ public:
         waitpid(pid_, nullptr, 0);
     }
     bool holding() const { return holding_; }
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
@@ -170,6 +172,10 @@ void FaultsTest::portHeldByAnotherProcess() {
     QVERIFY(sim.payloads().empty());
     QCOMPARE(bench.status(), error);
     QCOMPARE(bench.lamp(), clRed);
+    // The reason beside the specified text names the port's holder.
+    const QString reason = form.pnMsg->toolTip();
+    QVERIFY2(reason.contains("in use") && reason.contains(QString::number(holder.pid())), qPrintable(reason));
+    QCOMPARE(form.pnMsg->accessibleDescription(), reason);
     verifyUsable(form);
 }
 
