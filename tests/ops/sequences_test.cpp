@@ -1,0 +1,284 @@
+// The sequences against a scripted controller on the fake clock: what goes on
+// the wire, every pause, every retry, and the reason of a failure.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "link/commands.h"
+#include "ops/sequences.h"
+#include "scripted_controller.h"
+
+using namespace opstest;
+using Payloads = std::vector<std::string>;
+using Pauses = std::vector<int>;
+
+namespace {
+
+const std::string Id = "07";
+const ops::Place Here{3, LineSettings[DefaultLineSettingIndex], DefaultLineSettingIndex};
+
+std::tm fixedTime() {
+    std::tm t{};
+    t.tm_year = 2024 - 1900;
+    t.tm_mon = 0;
+    t.tm_mday = 2;
+    t.tm_hour = 3;
+    t.tm_min = 4;
+    t.tm_sec = 5;
+    return t;
+}
+
+class NoStop final : public ops::FindObserver {};
+
+}  // namespace
+
+TEST(Sequences, WireAndPausesOfEachSingleShot) {
+    struct Case {
+        const char* name;
+        std::function<ops::Outcome(Link&)> run;
+        Payloads payloads;
+        Pauses pauses;
+        Message message;
+    };
+    const Case cases[] = {
+        {"set date time", [](Link& l) { return ops::setDateTime(l, Here, Id, fixedTime); },
+         {"07AB", "07AA20240102030405"}, {100, 100}, Message::SetDateTimeOk},
+        {"alarm", [](Link& l) { return ops::triggerAlarm(l, Here, Id, 4); }, {"07AB", "07JF4"}, {100, 100},
+         Message::SetAlarmOk},
+        {"reader and card", [](Link& l) { return ops::addReaderAndCard(l, Here, Id, " 12 "); },
+         {"07AB", "07DCA11", "07HA000100000000 12 010XXXX0"}, {100, 100, 100}, Message::AddReaderCardOk},
+        // 200 ms before the clock read of Set Baud Rate.
+        {"line setting", [](Link& l) { return ops::setLineSetting(l, Here, Id, 11); }, {"07AB", "07AEB"},
+         {200, 100}, Message::SetModuleBaudRateOk},
+        {"console", [](Link& l) { return ops::sendConsoleCommand(l, Here, Id, "AB"); }, {"07AC", "07AB"},
+         {100, 100}, Message::TestCommandOk},
+        {"factory default",
+         [](Link& l) { return ops::factoryDefault(l, Here, Id, {}, fixedTime); },
+         {"07AB", "07AA20240102030405", "07AB", "07DCA11", "07IH", "07JD", "07HK", "07AE5"},
+         {100, 100, 100, 100, 100, 100, 100, 100, 100}, Message::SetFactoryDefaultOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        rig.script.replies = answeringEverything(Id);
+        const ops::Outcome outcome = c.run(rig.link);
+        EXPECT_TRUE(outcome.success);
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_FALSE(outcome.failure.failed());
+        EXPECT_EQ(rig.script.payloads(), c.payloads);
+        EXPECT_EQ(rig.sequencePauses(), c.pauses);
+        EXPECT_FALSE(rig.link.isOpen());
+    }
+}
+
+TEST(Sequences, TwoAttemptsThenTheReason) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> silent;   // commands the controller leaves unanswered
+        std::function<ops::Outcome(Link&)> run;
+        Payloads payloads;
+        LinkError reason;
+    };
+    const Case cases[] = {
+        {"silent controller", {"AB"}, [](Link& l) { return ops::setDateTime(l, Here, Id, fixedTime); },
+         {"07AB", "07AB"}, LinkError::NoReply},
+        {"card refused", {"HA"}, [](Link& l) { return ops::addReaderAndCard(l, Here, Id, "1"); },
+         {"07AB", "07DCA11", "07HA0001000000001010XXXX0", "07AB", "07DCA11", "07HA0001000000001010XXXX0"}, LinkError::NoReply},
+        {"line setting refused", {"AE"}, [](Link& l) { return ops::setLineSetting(l, Here, Id, 0); },
+         {"07AB", "07AE0", "07AB", "07AE0"}, LinkError::NoReply},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        rig.script.replies = answeringEverything(Id);
+        for (const std::string& command : c.silent) rig.script.replies.erase(command);
+        const ops::Outcome outcome = c.run(rig.link);
+        EXPECT_FALSE(outcome.success);
+        EXPECT_EQ(outcome.failure.error, c.reason) << linkErrorName(outcome.failure.error);
+        EXPECT_EQ(rig.script.payloads(), c.payloads);
+    }
+}
+
+TEST(Sequences, ClockReadOfTheWrongLengthIsNoAnswer) {
+    ControllerRig rig;
+    rig.script.replies = answeringEverything(Id);
+    rig.script.replies["AB"] = Id + "AB" "2024";   // a valid frame, too short
+    const ops::Outcome outcome = ops::triggerAlarm(rig.link, Here, Id, 1);
+    EXPECT_FALSE(outcome.success);
+    EXPECT_EQ(outcome.failure.error, LinkError::UnexpectedReply);
+    EXPECT_EQ(rig.script.payloads(), (Payloads{"07AB", "07AB"}));
+}
+
+TEST(Sequences, ConsoleWhoseAnswerCheckHasTheWrongLengthSendsNothingElse) {
+    ControllerRig rig;
+    rig.script.replies = answeringEverything(Id);
+    rig.script.replies["AC"] = "00AC07X";   // 14 bytes instead of 13
+    const ops::Outcome outcome = ops::sendConsoleCommand(rig.link, Here, Id, "JF1");
+    EXPECT_FALSE(outcome.success);
+    EXPECT_EQ(outcome.message, Message::TestCommandError);
+    EXPECT_EQ(outcome.failure.error, LinkError::UnexpectedReply);
+    EXPECT_EQ(rig.script.payloads(), (Payloads{"07AC", "07AC"}));
+    EXPECT_TRUE(outcome.frame.empty());
+}
+
+TEST(Sequences, PortThatDoesNotOpenSendsNothingAndSaysWhy) {
+    ControllerRig rig;
+    rig.script.replies = answeringEverything(Id);
+    rig.script.missingPorts = {3};
+    const ops::Outcome outcome = ops::setDateTime(rig.link, Here, Id, fixedTime);
+    EXPECT_FALSE(outcome.success);
+    EXPECT_EQ(outcome.failure.error, LinkError::NoSuchPort);
+    EXPECT_EQ(outcome.failure.comNo, 3);
+    EXPECT_TRUE(rig.script.requests.empty());
+}
+
+TEST(Find, QuickTryAtTheRememberedPlace) {
+    ControllerRig rig;
+    rig.script.replies = answeringEverything(Id);
+    NoStop observer;
+    const ops::FindResult found = ops::findController(rig.link, {Here, true}, observer);
+    EXPECT_TRUE(found.found);
+    EXPECT_TRUE(found.quick);
+    EXPECT_EQ(found.controllerId, Id);
+    EXPECT_EQ(rig.script.payloads(), (Payloads{"00AC"}));
+}
+
+TEST(Find, QuickTryFallsThroughToTheFullScan) {
+    ControllerRig rig;
+    rig.script.replies = answeringEverything(Id);
+    rig.script.comNo = 2;
+    rig.script.lineSetting = LineSettings[7];
+    rig.script.missingPorts = {1};
+    NoStop observer;
+    const ops::FindResult found = ops::findController(rig.link, {Here, false}, observer);
+    ASSERT_TRUE(found.found);
+    EXPECT_FALSE(found.quick);
+    EXPECT_EQ(found.place.comNo, 2);
+    EXPECT_EQ(found.place.lineIndex, 7);
+    EXPECT_EQ(found.place.lineSetting, LineSettings[7]);
+    // Three quick tries at COM3, COM1 missing, then two tries per setting at
+    // COM2 until the eighth setting answers at once.
+    EXPECT_EQ(rig.script.requests.size(), 3u + 7u * 2u + 1u);
+    EXPECT_EQ(rig.script.opens, (std::vector<int>{3, 1, 2, 2, 2, 2, 2, 2, 2, 2}));
+    ASSERT_EQ(found.ports.size(), 1u);
+    EXPECT_EQ(found.ports[0].comNo, 1);
+    EXPECT_EQ(found.ports[0].failure.error, LinkError::NoSuchPort);
+}
+
+TEST(Find, NothingFoundSaysWhatHappenedAtEachPort) {
+    ControllerRig rig;   // a controller that never answers
+    rig.script.missingPorts = {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    NoStop observer;
+    const ops::FindResult locked = ops::findController(rig.link, {Here, true}, observer);
+    EXPECT_FALSE(locked.found);
+    ASSERT_EQ(locked.ports.size(), 16u);
+    EXPECT_EQ(locked.ports[2].failure.error, LinkError::NoReply);
+    EXPECT_EQ(locked.ports[0].failure.error, LinkError::NoSuchPort);
+    // Three quick tries, then the locked setting only: two tries at COM3.
+    EXPECT_EQ(rig.script.requests.size(), 3u + 2u);
+
+    ControllerRig all;
+    all.script.missingPorts = rig.script.missingPorts;
+    const ops::FindResult unlocked = ops::findController(all.link, {ops::Place{}, false}, observer);
+    EXPECT_FALSE(unlocked.found);
+    EXPECT_EQ(all.script.requests.size(), 12u * 2u);   // no quick try without a place; every setting twice
+}
+
+TEST(Find, StopEndsAfterTheTryUnderWay) {
+    class StopAfter final : public ops::FindObserver {
+    public:
+        explicit StopAfter(ControllerScript& script) : script_(script) {}
+        bool stopRequested() override { return script_.requests.size() >= 5; }
+        void progress(int comNo, int settingNo) override { seen.emplace_back(comNo, settingNo); }
+        std::vector<std::pair<int, int>> seen;
+    private:
+        ControllerScript& script_;
+    };
+    ControllerRig rig;   // silent everywhere
+    std::vector<std::string> notes;
+    rig.link.setTraceHook([&](const TraceEvent& e) {
+        if (e.kind == TraceEvent::Kind::Note) notes.push_back(e.text);
+    });
+    StopAfter observer(rig.script);
+    const ops::FindResult result = ops::findController(rig.link, {ops::Place{}, false}, observer);
+    EXPECT_FALSE(result.found);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(rig.script.requests.size(), 5u);
+    EXPECT_EQ(observer.seen, (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {1, 3}}));
+    EXPECT_FALSE(rig.link.isOpen());
+    EXPECT_EQ(notes, (std::vector<std::string>{"scan stopped by the user"}));
+}
+
+TEST(Identify, ModelSerialAndClockWithTheirPauses) {
+    ControllerRig rig;
+    rig.script.replies = answeringEverything(Id);
+    const ops::Identity identity = ops::identifyController(rig.link, Here, Id);
+    EXPECT_TRUE(identity.identified);
+    EXPECT_EQ(identity.model, "QX530RM3");
+    EXPECT_EQ(identity.version, "V3.20-01");
+    EXPECT_EQ(identity.serial, "12345678");
+    EXPECT_EQ(identity.clock, "2024/01/02  03:04:05");
+    EXPECT_EQ(rig.script.payloads(), (Payloads{"07DB", "07AS", "07AB"}));
+    EXPECT_EQ(rig.sequencePauses(), (Pauses{100, 100, 100}));
+
+    // DB is tried twice; once it answered, a silent clock ends it as a failure.
+    ControllerRig silentDb;
+    silentDb.script.replies = answeringEverything(Id);
+    silentDb.script.replies.erase("DB");
+    EXPECT_FALSE(ops::identifyController(silentDb.link, Here, Id).identified);
+    EXPECT_EQ(silentDb.script.payloads(), (Payloads{"07DB", "07DB"}));
+
+    ControllerRig silentClock;
+    silentClock.script.replies = answeringEverything(Id);
+    silentClock.script.replies.erase("AB");
+    const ops::Identity partial = ops::identifyController(silentClock.link, Here, Id);
+    EXPECT_FALSE(partial.identified);
+    EXPECT_TRUE(partial.haveVersion);
+    EXPECT_EQ(partial.failure.error, LinkError::NoReply);
+    EXPECT_EQ(silentClock.script.payloads(), (Payloads{"07DB", "07AS", "07AB"}));
+}
+
+TEST(Watch, PollsDrivesTickedOutputsAndEnds) {
+    ControllerRig rig;
+    rig.script.replies = answeringEverything(Id);
+    ASSERT_FALSE(rig.link.open(3, Here.lineSetting).failed());
+    int cycles = 0;
+    std::vector<std::pair<int, int>> waits;
+    std::vector<std::string> inputs;
+    ops::WatchHooks hooks;
+    hooks.running = [&] { return cycles++ < 2; };
+    hooks.wait = [&](int count, int ms) { waits.emplace_back(count, ms); };
+    hooks.outputTicked = [](int output) { return output == 2 || output == 4; };
+    hooks.inputsRead = [&](const std::string& clock, const std::string& states) { inputs.push_back(clock + " " + states); };
+    hooks.recordRead = [](const std::string&) { FAIL() << "no record in a short poll reply"; };
+    EXPECT_TRUE(ops::watchInputs(rig.link, Id, hooks));
+    EXPECT_EQ(rig.script.payloads(), (Payloads{"07JC00210002", "07JC00410002", "07PJ", "07JC00210002", "07JC00410002", "07PJ"}));
+    EXPECT_EQ(inputs, (std::vector<std::string>(2, "2024/01/02  03:04:05 1001")));
+    EXPECT_EQ(waits.size(), 6u);
+
+    rig.script.requests.clear();
+    rig.clock.sleeps.clear();
+    bool cleared = false;
+    ops::endWatch(rig.link, Id, [&] { cleared = rig.script.requests.empty(); });
+    EXPECT_TRUE(cleared);   // the caller's lamps are cleared before JD goes out
+    EXPECT_EQ(rig.script.payloads(), (Payloads{"07JD"}));
+    EXPECT_EQ(rig.sequencePauses(), (Pauses{30}));
+
+    // A poll that goes unanswered ends the watch as a failure, with its reason.
+    rig.script.replies.erase("PJ");
+    cycles = 0;
+    EXPECT_FALSE(ops::watchInputs(rig.link, Id, hooks));
+    EXPECT_EQ(rig.link.lastFailure().error, LinkError::NoReply);
+}
+
+TEST(Watch, AutoTestPreambleWaitsOneSecondBetweenTheAlarms) {
+    ControllerRig rig;
+    ASSERT_FALSE(rig.link.open(3, Here.lineSetting).failed());
+    std::vector<std::pair<int, int>> waits;
+    ops::WatchHooks hooks;
+    hooks.wait = [&](int count, int ms) { waits.emplace_back(count, ms); };
+    ops::autoTestPreamble(rig.link, Id, hooks);   // replies are not looked at: a silent controller is fine
+    EXPECT_EQ(rig.script.payloads(), (Payloads{"07JC00110005", "07JC00210005", "07JF1", "07JF0", "07JD"}));
+    EXPECT_EQ(waits, (std::vector<std::pair<int, int>>{{100, 10}}));
+    EXPECT_EQ(rig.sequencePauses(), (Pauses{100, 100, 100, 100}));
+}
