@@ -1,15 +1,25 @@
 #pragma once
 // The reason of a failure as the person reads it, in the window's three
-// languages (0 English, 1 simplified, 2 traditional Chinese).
+// languages (0 English, 1 simplified, 2 traditional Chinese; any other number
+// reads as English), with what to do about it.
 #include <QString>
 #include <vector>
 
 #include "link/link_error.h"
 #include "ops/sequences.h"
 
+// The device first when the failure names one, then what happened and what
+// to do:
+// "COM3 = /dev/ttyUSB0 (FT232R, A50285BI): permission denied. The device
+//  belongs to group dialout: add yourself with `sudo usermod -aG dialout
+//  $USER`, then log out and in again."
+// Empty when nothing failed.
 QString reasonText(const LinkFailure& failure, int language);
 // "COM 7 of 16, setting 3 of 12"
 QString scanProgressText(int comNo, int settingNo, int language);
 // One line per COM number of a scan that found nothing, after a first line
-// when the user stopped it.
+// when the user stopped it. The numbers come in the order first tried; one
+// tried more than once shows its last failure, one that always opened shows
+// that no controller answered. A missing port is told without advice (most
+// numbers have none).
 QString scanSummaryText(const std::vector<ops::PortTry>& ports, bool stopped, int language);

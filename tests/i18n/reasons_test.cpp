@@ -1,0 +1,226 @@
+// The reasons of failures and the scan's texts, in the three languages.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "i18n/reasons.h"
+
+namespace {
+
+constexpr int English = 0, Simplified = 1, Traditional = 2;
+
+const LinkError AllFailures[] = {
+    LinkError::NoSuchPort, LinkError::PermissionDenied, LinkError::PortInUse,
+    LinkError::NotSerialDevice, LinkError::LineSettingRefused, LinkError::SystemError,
+    LinkError::NotOpen, LinkError::NoReply, LinkError::BadCrc,
+    LinkError::WrongStructure, LinkError::Overflow, LinkError::WriteFailed,
+    LinkError::PortGone, LinkError::PayloadTooLong, LinkError::UnexpectedReply,
+    LinkError::Stopped,
+};
+
+LinkFailure failureOf(LinkError error) {
+    LinkFailure f;
+    f.error = error;
+    return f;
+}
+
+LinkFailure onDevice(LinkError error) {
+    LinkFailure f = failureOf(error);
+    f.comNo = 3;
+    f.device = "/dev/ttyUSB0";
+    f.deviceLabel = "FT232R, A50285BI";
+    return f;
+}
+
+bool hasHan(const std::string& text) {
+    // UTF-8 lead bytes E4..E9 start the CJK unified ideographs U+4E00..U+9FFF.
+    for (unsigned char c : text)
+        if (c >= 0xE4 && c <= 0xE9) return true;
+    return false;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The texts as UTF-8, for gtest to compare and print.
+std::string reason(const LinkFailure& failure, int language) { return reasonText(failure, language).toStdString(); }
+std::string summary(const std::vector<ops::PortTry>& ports, bool stopped, int language) {
+    return scanSummaryText(ports, stopped, language).toStdString();
+}
+std::string progress(int comNo, int settingNo, int language) {
+    return scanProgressText(comNo, settingNo, language).toStdString();
+}
+
+}  // namespace
+
+// Every failure has its own text in each language, the Chinese ones written in
+// Chinese and the two scripts apart: a row left in English, copied from a
+// neighbour or from the other script fails here.
+TEST(Reasons, EveryFailureHasItsOwnTextInEachLanguage) {
+    std::set<std::string> seen[3];
+    for (LinkError error : AllFailures) {
+        SCOPED_TRACE(linkErrorName(error));
+        const std::string en = reason(failureOf(error), English);
+        const std::string gb = reason(failureOf(error), Simplified);
+        const std::string big5 = reason(failureOf(error), Traditional);
+        EXPECT_FALSE(en.empty());
+        EXPECT_FALSE(hasHan(en)) << en;
+        EXPECT_TRUE(hasHan(gb)) << gb;
+        EXPECT_TRUE(hasHan(big5)) << big5;
+        EXPECT_NE(gb, big5);
+        EXPECT_TRUE(seen[0].insert(en).second) << en;
+        EXPECT_TRUE(seen[1].insert(gb).second) << gb;
+        EXPECT_TRUE(seen[2].insert(big5).second) << big5;
+        for (const std::string* text : {&en, &gb, &big5}) EXPECT_FALSE(contains(*text, "{")) << "unfilled: " << *text;
+    }
+    EXPECT_EQ(reason(LinkFailure{}, English), "");
+    EXPECT_EQ(reason(failureOf(LinkError::NoReply), 7), reason(failureOf(LinkError::NoReply), English));
+}
+
+TEST(Reasons, WholeTextsInEnglish) {
+    LinkFailure permission = onDevice(LinkError::PermissionDenied);
+    permission.group = "dialout";
+    permission.systemText = "Permission denied";
+    LinkFailure system = failureOf(LinkError::SystemError);
+    system.comNo = 5;
+    system.systemText = "Input/output error";
+    struct Case {
+        const char* name;
+        LinkFailure failure;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"device first, the group's fix, the system's words left out", permission,
+         "COM3 = /dev/ttyUSB0 (FT232R, A50285BI): permission denied. The device belongs to group dialout: "
+         "add yourself with `sudo usermod -aG dialout $USER`, then log out and in again."},
+        {"the system's own words", system, "COM5: system error (Input/output error)"},
+        {"no device: a sentence of its own", failureOf(LinkError::NoReply),
+         "No reply in time. Check the cable, the controller's power, its ID and the line setting."},
+        {"the longest command", failureOf(LinkError::PayloadTooLong),
+         "Command too long. A command holds at most 255 bytes: shorten it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(reason(c.failure, English), c.text);
+    }
+}
+
+TEST(Reasons, WholeTextsInChinese) {
+    LinkFailure holder = onDevice(LinkError::PortInUse);
+    holder.holder = "minicom (pid 4242)";
+    EXPECT_EQ(reason(holder, Simplified),
+              "COM3 = /dev/ttyUSB0 (FT232R, A50285BI)：正被 minicom (pid 4242) 使用。请关闭该程序后再试。");
+    EXPECT_EQ(reason(holder, Traditional),
+              "COM3 = /dev/ttyUSB0 (FT232R, A50285BI)：正被 minicom (pid 4242) 使用。請關閉該程式後再試。");
+    LinkFailure refused = failureOf(LinkError::LineSettingRefused);
+    refused.systemText = "Invalid argument";
+    EXPECT_EQ(reason(refused, Traditional),
+              "通訊設定被拒絕（Invalid argument）。裝置不接受這個速度或同位檢查方式：請選擇其他通訊設定。");
+}
+
+// The facts of a failure reach the text in every language, and choose the
+// advice: the group and its command, root's node, the holder, ModemManager.
+TEST(Reasons, FactsChooseTheAdviceInEveryLanguage) {
+    struct Case {
+        const char* name;
+        LinkError error;
+        const char* group;
+        const char* holder;
+        std::vector<std::string> present;   // in all three languages
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"group named", LinkError::PermissionDenied, "uucp", "", {"uucp", "`sudo usermod -aG uucp $USER`"}, {"root"}},
+        {"root's node", LinkError::PermissionDenied, "root", "", {"root", "udev", "dialout"}, {"usermod"}},
+        {"group unknown", LinkError::PermissionDenied, "", "", {}, {"usermod", "udev"}},
+        {"holder named", LinkError::PortInUse, "", "minicom (pid 4242)", {"minicom (pid 4242)"}, {"ModemManager"}},
+        {"ModemManager holds it", LinkError::PortInUse, "", "ModemManager (pid 812)",
+         {"ModemManager (pid 812)", "ID_MM_DEVICE_IGNORE"}, {}},
+        {"holder unknown", LinkError::PortInUse, "", "", {}, {"ModemManager", "pid"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkFailure f = failureOf(c.error);
+        f.group = c.group;
+        f.holder = c.holder;
+        std::set<std::string> texts;
+        for (int language : {English, Simplified, Traditional}) {
+            SCOPED_TRACE(language);
+            const std::string text = reason(f, language);
+            texts.insert(text);
+            for (const std::string& part : c.present) EXPECT_TRUE(contains(text, part)) << text;
+            for (const std::string& part : c.absent) EXPECT_FALSE(contains(text, part)) << text;
+        }
+        EXPECT_EQ(texts.size(), 3u);
+    }
+    // The three kinds of permission advice differ from each other.
+    std::set<std::string> advice;
+    for (const char* group : {"uucp", "root", ""}) {
+        LinkFailure f = failureOf(LinkError::PermissionDenied);
+        f.group = group;
+        advice.insert(reason(f, Simplified));
+    }
+    EXPECT_EQ(advice.size(), 3u);
+}
+
+// The label comes first in each language, with whatever part of it is known.
+TEST(Reasons, DeviceLabelComesFirst) {
+    struct Case {
+        int comNo;
+        const char* device;
+        const char* label;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {3, "/dev/ttyUSB0", "FT232R, A50285BI", "COM3 = /dev/ttyUSB0 (FT232R, A50285BI)"},
+        {3, "/dev/ttyUSB0", "", "COM3 = /dev/ttyUSB0"},
+        {12, "", "", "COM12"},
+        {0, "/dev/ttyS0", "on-board", "/dev/ttyS0 (on-board)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        LinkFailure f = failureOf(LinkError::WriteFailed);
+        f.comNo = c.comNo;
+        f.device = c.device;
+        f.deviceLabel = c.label;
+        EXPECT_EQ(reason(f, English).rfind(std::string(c.prefix) + ": ", 0), 0u) << reason(f, English);
+        EXPECT_EQ(reason(f, Simplified).rfind(std::string(c.prefix) + "：", 0), 0u);
+        EXPECT_EQ(reason(f, Traditional).rfind(std::string(c.prefix) + "：", 0), 0u);
+    }
+}
+
+TEST(ScanSummary, OneLinePerComNumberWithItsLastFailure) {
+    LinkFailure permission = failureOf(LinkError::PermissionDenied);
+    permission.device = "/dev/ttyUSB0";
+    permission.group = "dialout";
+    LinkFailure opened;   // opened, no controller answered
+    opened.device = "/dev/ttyUSB1";
+    LinkFailure refused = failureOf(LinkError::LineSettingRefused);
+    refused.device = "/dev/ttyUSB1";
+    LinkFailure missing = failureOf(LinkError::NoSuchPort);
+
+    // COM4 opened at the first settings and refused a later one; COM2 opened
+    // every time; the failure's own COM number does not matter.
+    const std::vector<ops::PortTry> ports = {
+        {1, missing}, {3, permission}, {4, opened}, {4, refused}, {4, opened}, {2, LinkFailure{}}, {2, LinkFailure{}},
+    };
+    EXPECT_EQ(summary(ports, false, English),
+              "COM1: no such port\n"
+              "COM3 = /dev/ttyUSB0: permission denied. The device belongs to group dialout: add yourself with "
+              "`sudo usermod -aG dialout $USER`, then log out and in again.\n"
+              "COM4 = /dev/ttyUSB1: line setting refused. The device does not take this speed or parity: "
+              "choose another line setting.\n"
+              "COM2: opened, but no controller answered");
+    EXPECT_EQ(summary(ports, false, Traditional).rfind("COM1：沒有這個串口\nCOM3 = /dev/ttyUSB0：沒有權限開啟。", 0), 0u);
+    EXPECT_EQ(summary({}, false, English), "");
+    // A stopped scan says so first, in each language.
+    EXPECT_EQ(summary({{1, missing}}, true, English), "Scan stopped\nCOM1: no such port");
+    EXPECT_EQ(summary({}, true, Simplified), "扫描已停止");
+    EXPECT_EQ(summary({}, true, Traditional), "掃描已停止");
+}
+
+TEST(ScanProgress, NumbersInEachLanguage) {
+    EXPECT_EQ(progress(7, 3, English), "COM 7 of 16, setting 3 of 12");
+    EXPECT_EQ(progress(7, 3, Simplified), "第 7 个串口（共 16 个），第 3 种通讯设定（共 12 种）");
+    EXPECT_EQ(progress(16, 12, Traditional), "第 16 個串口（共 16 個），第 12 種通訊設定（共 12 種）");
+    EXPECT_EQ(progress(1, 1, -1), "COM 1 of 16, setting 1 of 12");
+}
