@@ -30,6 +30,7 @@
 #include "app/look.h"
 #include "app/shape.h"
 #include "i18n/catalogue.h"
+#include "i18n/reasons.h"
 #include "res/pictures.h"
 #include "support.h"
 
@@ -573,6 +574,27 @@ void WindowTest::chineseTextsHaveGlyphs() {
         for (int message = 0; message < MessageCount; ++message)
             for (char32_t c : catalogueText(message, language).toUcs4())
                 QVERIFY2(status.inFontUcs4(c), qPrintable(catalogueText(message, language)));
+    // So do the reasons of failures, with every choice of advice, and the
+    // scan's progress; tooltips use the application's font.
+    QStringList reasons;
+    for (int language = 1; language <= 2; ++language) {
+        for (int error = int(LinkError::NoSuchPort); error <= int(LinkError::Stopped); ++error) {
+            for (const auto& [group, holder] : {std::pair{"dialout", "minicom (pid 1)"},
+                                                std::pair{"root", "ModemManager (pid 2)"}, std::pair{"", ""}}) {
+                LinkFailure failure;
+                failure.error = LinkError(error);
+                failure.group = group;
+                failure.holder = holder;
+                reasons << reasonText(failure, language);
+            }
+        }
+        reasons << scanSummaryText({ops::PortTry{}}, true, language).split('\n') << scanProgressText(7, 3, language);
+    }
+    for (const QFontMetrics& metrics : {status, QFontMetrics(QApplication::font())})
+        for (const QString& text : reasons)
+            for (char32_t c : text.toUcs4())
+                QVERIFY2(metrics.inFontUcs4(c),
+                         qPrintable(QString("no glyph for %1 in %2").arg(QString::fromUcs4(&c, 1), text)));
     // The two language pictures.
     QFont picture(cjkPictureFamily());
     picture.setPixelSize(15);
