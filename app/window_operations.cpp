@@ -12,6 +12,7 @@
 #include "app/frm_module.h"
 #include "app/globals.h"
 #include "app/guards.h"
+#include "app/scan_input_guard.h"
 #include "app/shape.h"
 #include "app/wire_text.h"
 #include "link/commands.h"
@@ -30,14 +31,15 @@ QString text(Message message) { return Msg(messageNo(message)); }
 // What the window shows while the scan runs, and the stop it may ask for.
 class WindowFindObserver final : public ops::FindObserver {
 public:
-    explicit WindowFindObserver(TfrmModule& form) : form_(form) {}
+    WindowFindObserver(TfrmModule& form, const ScanInputGuard& input) : form_(form), input_(input) {}
     void settingSelected(int lineIndex) override { form_.cmbBaudRate->setCurrentIndex(lineIndex); }
     void portOpened(int comNo) override { form_.pnMsg->setText(text(Message::ScanCom) + portSuffix(comNo)); }
     void progress(int comNo, int settingNo) override { form_.showScanProgress(comNo, settingNo); }
-    bool stopRequested() override { return form_.scanStopRequested(); }
+    bool stopRequested() override { return input_.stopRequested() || form_.scanStopRequested(); }
 
 private:
     TfrmModule& form_;
+    const ScanInputGuard& input_;
 };
 
 }  // namespace
@@ -147,6 +149,8 @@ void TfrmModule::btnScanClick() {
     HourglassCursor hourglass;
     processMessages();
     BusyMode busy(*this);
+    // Nothing but Esc does anything until the scan has ended.
+    ScanInputGuard input;
     scanStopRequested_ = false;
     clearReason();
 
@@ -156,7 +160,7 @@ void TfrmModule::btnScanClick() {
     processMessages();
 
     ControllerFound = false;
-    WindowFindObserver observer(*this);
+    WindowFindObserver observer(*this, input);
     const ops::FindResult found =
         ops::findController(link_, ops::FindInputs{lastPlace(), chkLock->isChecked()}, observer);
     endScanProgress();

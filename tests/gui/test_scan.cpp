@@ -2,11 +2,14 @@
 // what it shows, and how each way of failing ends.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include "app/colours.h"
 #include "app/globals.h"
+#include "link/link.h"
 #include "support_sim.h"
 
 using Payloads = std::vector<std::string>;
@@ -23,6 +26,7 @@ private slots:
     void modelReadFailingOnceOrTwice_data();
     void modelReadFailingOnceOrTwice();
     void notFound();
+    void escStopsTheScanAfterTheTryUnderWay();
 };
 
 void ScanTest::firstScanStartsAtCom1AndIdentifies() {
@@ -180,6 +184,50 @@ void ScanTest::notFound() {
     QVERIFY(bench.settingsText().isEmpty());
     QVERIFY(form.isEnabled());
     QVERIFY(!form.isBusy());
+}
+
+void ScanTest::escStopsTheScanAfterTheTryUnderWay() {
+    SimBench bench;
+    auto& sim = bench.addController(3, 2);
+    sim.setBehaviour("AC", {sim::Fault::Silent});
+    TfrmModule& form = bench.window();
+    form.chkLock->setChecked(false);
+    std::vector<TraceEvent> notes;
+    form.link().setTraceHook([&](const TraceEvent& event) {
+        if (event.kind == TraceEvent::Kind::Note) notes.push_back(event);
+    });
+
+    // Esc once the scan is at COM3 and a few tries have gone out; other keys
+    // and clicks before it do nothing.
+    std::size_t triesAtEsc = 0;
+    QString progressSeen;
+    QElapsedTimer sinceEsc;
+    SimBench::whileRunning([&] { form.btnScanClick(); }, [&] {
+        if (triesAtEsc != 0 || sim.payloads().size() < 3) return;
+        progressSeen = form.pnMsg->toolTip();
+        QTest::keyClick(&form, Qt::Key_Return);
+        QTest::mouseClick(form.btnExit, Qt::LeftButton);
+        triesAtEsc = sim.payloads().size();
+        sinceEsc.start();
+        QTest::keyClick(&form, Qt::Key_Escape);
+    });
+    qInfo("scan ended %lld ms after Esc", static_cast<long long>(sinceEsc.elapsed()));
+
+    QVERIFY(triesAtEsc >= 3);
+    QVERIFY2(sim.payloads().size() <= triesAtEsc + 1, "tries went on after Esc");
+    QCOMPARE(progressSeen, QString("COM 3 of 16, setting %1 of 12").arg(triesAtEsc / 2 + 1));
+    // It ends as a scan that found nothing ends.
+    QVERIFY(!ControllerFound);
+    QCOMPARE(bench.status(), QString("Controller Not Find"));
+    QCOMPARE(form.cmbBaudRate->currentIndex(), 5);
+    QCOMPARE(bench.lamp(), clRed);
+    QCOMPARE(bench.tones(), (Tones{{300, 300}}));
+    QVERIFY(bench.settingsText().isEmpty());
+    QVERIFY(form.isVisible());   // the click on Exit did nothing
+    QVERIFY(form.isEnabled());
+    QCOMPARE(notes.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(notes[0].text), QString("scan stopped by the user"));
+    QVERIFY2(form.pnMsg->toolTip().startsWith("Scan stopped\n"), qPrintable(form.pnMsg->toolTip()));
 }
 
 QX_GUI_TEST_MAIN(ScanTest)
