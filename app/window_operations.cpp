@@ -91,7 +91,7 @@ void TfrmModule::btnBaudRateClick() {
 
     const QString startText = text(Message::SetModuleBaudRate) + " = " + QString::fromLatin1(LineSettings[selected]);
     runSingleShot(startText, [this, selected] {
-        const ops::Outcome outcome = ops::setLineSetting(link_, lastPlace(), ControllerID, selected);
+        ops::Outcome outcome = ops::setLineSetting(link_, lastPlace(), ControllerID, selected);
         // The program talks at the new setting from the next operation on; it
         // is kept in memory only: the next successful scan stores the place.
         if (outcome.success) {

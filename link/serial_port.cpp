@@ -163,7 +163,7 @@ void PosixSerialPort::restoreLowLatency() {
     if (!lowLatencySet_) return;
     serial_struct serial{};
     if (ioctl_(fd_, TIOCGSERIAL, &serial) != 0) return;
-    serial.flags &= ~ASYNC_LOW_LATENCY;
+    serial.flags &= ~static_cast<int>(ASYNC_LOW_LATENCY);
     // Nothing more can be done at close if the device refuses.
     (void)ioctl_(fd_, TIOCSSERIAL, &serial);
     lowLatencySet_ = false;
