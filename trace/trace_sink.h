@@ -1,0 +1,47 @@
+#pragma once
+// Where the traffic trace goes: the logging category "qx530.link", off unless
+// enabled (QT_LOGGING_RULES="qx530.link=true"), and, when asked, a file that
+// a technician can send to support. One sink serves one or more links.
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "link/link.h"
+
+Q_DECLARE_LOGGING_CATEGORY(linkTraceCategory)
+
+class TraceSink {
+public:
+    // program names who wrote the file, in its header line; clock is the one
+    // the traced links run on, so that the header ties their times to the
+    // wall clock.
+    explicit TraceSink(std::string program, LinkClock& clock = systemLinkClock());
+    TraceSink(const TraceSink&) = delete;
+    TraceSink& operator=(const TraceSink&) = delete;
+
+    // Appends to the file, making its folder when missing, after a header line
+    // with the program and the local date and time. The system's reason when
+    // the file cannot be opened; the category is written to either way.
+    std::optional<std::string> openFile(const std::string& path);
+    bool fileOpen() const { return file_.isOpen(); }
+    std::string filePath() const { return file_.fileName().toStdString(); }
+
+    // One line per event to the category and the file; the file is flushed at
+    // every line, so that a killed program leaves its trace complete.
+    void write(const TraceEvent& event);
+    // For Link::setTraceHook; the sink must outlive the links it is given to.
+    TraceHook hook();
+
+private:
+    void writeLine(const std::string& line);
+
+    std::string program_;
+    LinkClock& clock_;
+    QFile file_;
+};
+
+// trace.log in the configuration folder.
+std::string defaultTraceFile();
