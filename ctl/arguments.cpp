@@ -17,7 +17,7 @@ struct CommandEntry {
     CtlCommand command;
 };
 
-constexpr std::array<CommandEntry, 10> Commands = {{
+constexpr std::array<CommandEntry, 11> Commands = {{
     {"scan", CtlCommand::Scan},
     {"info", CtlCommand::Info},
     {"set-clock", CtlCommand::SetClock},
@@ -28,6 +28,7 @@ constexpr std::array<CommandEntry, 10> Commands = {{
     {"watch", CtlCommand::Watch},
     {"send", CtlCommand::Send},
     {"auto-test", CtlCommand::AutoTest},
+    {"ports", CtlCommand::Ports},
 }};
 
 constexpr int MaxCardIdLength = 8;     // the window's card box holds eight characters
@@ -278,6 +279,7 @@ private:
         case CtlCommand::FactoryDefault:
         case CtlCommand::Watch:
         case CtlCommand::AutoTest:
+        case CtlCommand::Ports:
             atMost(0);
             break;
         case CtlCommand::SetClock: {
@@ -327,8 +329,16 @@ private:
     void checkCombinations() {
         const CtlOptions& o = result_.options;
         const bool test = o.command == CtlCommand::Watch || o.command == CtlCommand::AutoTest;
+        const bool place = o.comNo > 0 || !o.device.empty();
         if (o.comNo > 0 && !o.device.empty())
             fail(UsageProblem::Conflict, "--port and --device: give one of them, not both");
+        else if (place && o.command == CtlCommand::Scan)
+            fail(UsageProblem::Conflict,
+                 std::string(o.comNo > 0 ? "--port" : "--device") + ": not with scan, which tries COM1 to COM16");
+        else if (o.command == CtlCommand::Ports && (place || o.lineIndex || o.id))
+            fail(UsageProblem::Conflict,
+                 std::string(o.comNo > 0 ? "--port" : !o.device.empty() ? "--device" : o.lineIndex ? "--line" : "--id") +
+                     ": not with ports, which lists every COM number");
         else if (outputsGiven_ && !test)
             fail(UsageProblem::Conflict, "--outputs: only with watch or auto-test");
         else if (o.seconds > 0 && !test)
@@ -379,12 +389,14 @@ std::string ctlHelpText() {
            "                              record, until Ctrl-C, SIGTERM or --seconds\n"
            "  send TEXT                   send TEXT behind the controller ID, show the reply frame\n"
            "  auto-test                   the production test: clock, card, outputs and alarm, watch\n"
+           "  ports                       every COM number, its device and whether it can be opened\n"
            "\n"
            "options:\n"
            "  --port N          COM number 1..16 instead of the saved one\n"
            "  --device PATH     a serial device instead of a COM number\n"
            "  --line TEXT       line setting instead of the saved one (0..11 or e.g. 19200,e,8,1)\n"
-           "  --all-settings    scan: try all twelve line settings on every port\n"
+           "  --line TEXT       scan: only this line setting on every port\n"
+           "  --all-settings    scan: all twelve line settings on every port (the default)\n"
            "  --id XX           the controller ID (default: asked of the controller)\n"
            "  --outputs XXXX    watch, auto-test: outputs DO1..DO4 to drive, e.g. 1010\n"
            "  --seconds N       watch, auto-test: stop after N seconds\n"

@@ -18,6 +18,7 @@ enum class CtlCommand {
     Watch,           // the DI/DO watch
     Send,            // one console command and its reply frame
     AutoTest,        // the production test
+    Ports,           // every COM number, its device and whether it can be opened now
 };
 
 struct CtlOptions {

@@ -62,6 +62,11 @@ TEST(CtlArguments, UsageErrorsNameTheArgumentAndWhatIsExpected) {
          {"--port", "--device"}},
         {"--id of three", {"--id", "012", "info"}, UsageProblem::BadValue, {"--id", "\"012\"", "two characters"}},
         {"--id with scan", {"--id", "01", "scan"}, UsageProblem::Conflict, {"--id", "scan"}},
+        {"--port with scan", {"--port", "3", "scan"}, UsageProblem::Conflict, {"--port", "scan"}},
+        {"--device with scan", {"scan", "--device", "/dev/ttyS0"}, UsageProblem::Conflict, {"--device", "scan"}},
+        {"--line with ports", {"ports", "--line", "5"}, UsageProblem::Conflict, {"--line", "ports"}},
+        {"--id with ports", {"ports", "--id", "01"}, UsageProblem::Conflict, {"--id", "ports"}},
+        {"ports with an argument", {"ports", "COM3"}, UsageProblem::ExtraArgument, {"ports", "\"COM3\""}},
         {"--language fr", {"--language", "fr", "info"}, UsageProblem::BadValue, {"--language", "\"fr\"", "big5"}},
         {"--trace= empty", {"--trace=", "scan"}, UsageProblem::BadValue, {"--trace"}},
         {"--json=yes", {"--json=yes", "scan"}, UsageProblem::BadValue, {"--json", "no value"}},
@@ -134,6 +139,11 @@ TEST(CtlArguments, CommandsAndTheirArguments) {
     EXPECT_EQ(parseCtlArguments({"card", ""}).options.cardId, "");
     EXPECT_EQ(parseCtlArguments({"send", "--", "-x"}).options.text, "-x");
     EXPECT_EQ(parseCtlArguments({"send", "AB"}).options.text, "AB");
+
+    const auto ports = parse("ports --json");
+    ASSERT_TRUE(ports.ok()) << ports.error.text;
+    EXPECT_EQ(ports.options.command, CtlCommand::Ports);
+    EXPECT_TRUE(ports.options.json);
 }
 
 TEST(CtlArguments, OptionsBeforeOrAfterTheCommand) {
