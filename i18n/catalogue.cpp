@@ -1,7 +1,5 @@
 #include "i18n/catalogue.h"
 
-#include "app/globals.h"
-
 namespace {
 
 #define QX_WEB "   www.veldo.example"
@@ -62,8 +60,4 @@ constexpr const char* Catalogue[MessageCount][LanguageCount] = {
 
 QString catalogueText(int message, int language) {
     return QString::fromUtf8(Catalogue[message][language]);
-}
-
-QString Msg(int message) {
-    return catalogueText(message, LanguageNo);
 }

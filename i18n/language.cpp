@@ -8,6 +8,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+QString Msg(int message) {
+    return catalogueText(message, LanguageNo);
+}
+
 namespace {
 
 void selectLanguage(TfrmModule* window, int number) {
