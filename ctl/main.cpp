@@ -1,0 +1,38 @@
+// qx530ctl: the controller's operations from a shell or a script, with the
+// settings of the window.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ctl/arguments.h"
+#include "ctl/ctl_run.h"
+#include "ctl/output.h"
+#include "link/com_ports.h"
+#include "qx_version.h"
+
+namespace {
+
+// Writes the whole text and reports whether it reached the stream.
+bool writeAll(std::FILE* stream, const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    return std::fflush(stream) == 0 && written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const ParsedCommandLine parsed = parseCtlArguments(words);
+    if (!parsed.ok()) {
+        static_cast<void>(writeAll(stderr, "qx530ctl: " + parsed.error.text + "\nTry 'qx530ctl --help' for more information.\n"));
+        return static_cast<int>(CtlStatus::Usage);
+    }
+    switch (parsed.options.action) {
+    case CtlOptions::Action::Help: return writeAll(stdout, ctlHelpText()) ? 0 : 1;
+    case CtlOptions::Action::Version: return writeAll(stdout, std::string("qx530ctl ") + QX_VERSION + "\n") ? 0 : 1;
+    case CtlOptions::Action::Run: break;
+    }
+    CtlOutput output(stdout, stderr, parsed.options.json);
+    CtlRun run(parsed.options, configDirectory(), output);
+    return static_cast<int>(run.run());
+}

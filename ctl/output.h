@@ -1,0 +1,29 @@
+#pragma once
+// What qx530ctl prints. Each result or event exists in two forms, lines for
+// people and one JSON object for scripts; a run prints one form or the other
+// on standard output. Problems go to standard error in both.
+#include <cstdio>
+#include <string>
+
+#include "ctl/json_line.h"
+
+struct CtlEvent {
+    std::string text;   // for people: one line or more, no final line break
+    JsonLine json;      // for scripts: starts with "event"
+};
+
+class CtlOutput {
+public:
+    CtlOutput(std::FILE* out, std::FILE* err, bool json) : out_(out), err_(err), json_(json) {}
+
+    bool json() const { return json_; }
+    // The event in this run's form, flushed at once so that a watch is seen live.
+    void print(const CtlEvent& event);
+    // "qx530ctl: TEXT" on standard error.
+    void problem(const std::string& text);
+
+private:
+    std::FILE* out_;
+    std::FILE* err_;
+    bool json_;
+};

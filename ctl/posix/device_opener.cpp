@@ -1,0 +1,19 @@
+#include "ctl/device_opener.h"
+
+#include "link/port_access.h"
+#include "link/port_discovery.h"
+#include "link/serial_port.h"
+
+OpenResult openSerialDevice(const std::string& devicePath, const std::string& lineSetting) {
+    OpenResult result = PosixSerialPort::open(devicePath, lineSetting);
+    if (!result.failure.failed()) return result;
+    if (result.failure.device.empty()) result.failure.device = devicePath;
+    // Who holds it, or which group may open it, as the COM ports tell.
+    if (result.failure.error == LinkError::PortInUse || result.failure.error == LinkError::PermissionDenied) {
+        const PortAvailability availability =
+            checkPortAvailability(devicePath, scanPortHolders({devicePath}, systemRoot()));
+        if (result.failure.holder.empty()) result.failure.holder = holderNames(availability.holders);
+        if (result.failure.group.empty()) result.failure.group = availability.group;
+    }
+    return result;
+}
