@@ -15,11 +15,10 @@
 
 namespace {
 
-constexpr int QuickTries = 3;     // as the scan asks at the place it remembers
-constexpr int StepPauseMs = 100;  // between the steps of factory default
+constexpr int QuickTries = 3;   // as the scan asks at the place it remembers
 
 std::string clockText(const std::tm& when) {
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", when.tm_year + 1900, when.tm_mon + 1,
                   when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
     return text;
@@ -79,8 +78,15 @@ CtlRun::CtlRun(const CtlOptions& options, std::string configDir, CtlOutput& outp
 }
 
 CtlStatus CtlRun::run() {
+    const bool needsPlace = options_.command != CtlCommand::Ports && options_.command != CtlCommand::Scan;
+    const std::optional<ops::Place> at = place();
+    if (needsPlace && !at) {
+        out_.problem(std::string(commandName(options_.command)) +
+                     ": no controller place saved yet; run scan first, or give --port N or --device PATH");
+        return CtlStatus::Usage;
+    }
     if (options_.trace) {
-        const std::string file = options_.traceFile.empty() ? configDir_ + "/trace.log" : options_.traceFile;
+        const std::string file = options_.traceFile.empty() ? defaultTraceFile(configDir_) : options_.traceFile;
         if (const auto reason = trace_.openFile(file)) {
             out_.problem("--trace: cannot write " + file + ": " + *reason);
             return CtlStatus::Usage;
@@ -88,13 +94,6 @@ CtlStatus CtlRun::run() {
     }
     if (options_.command == CtlCommand::Ports) return ports();
     if (options_.command == CtlCommand::Scan) return scan();
-
-    const std::optional<ops::Place> at = place();
-    if (!at) {
-        out_.problem(std::string(commandName(options_.command)) +
-                     ": no controller place saved yet; run scan first, or give --port N or --device PATH");
-        return CtlStatus::Usage;
-    }
     switch (options_.command) {
     case CtlCommand::Info: return info(*at);
     case CtlCommand::SetClock: return setClock(*at);
@@ -205,7 +204,7 @@ CtlStatus CtlRun::scan() {
     if (!found.found) {
         bool anyOpened = false;
         for (const ops::PortTry& port : found.ports) {
-            anyOpened = anyOpened || !port.failure.failed();
+            anyOpened = anyOpened || !isPortProblem(port.failure.error);
             CtlEvent event;
             const std::string what = port.failure.failed() ? describeFailure(port.failure)
                                                            : "COM" + std::to_string(port.comNo) + ": no controller answered";
@@ -340,10 +339,9 @@ CtlStatus CtlRun::factoryDefault(const ops::Place& place) {
         return failed(failure);
     }
     // As the window: the clock first, whatever becomes of it, then the series.
-    const ops::Outcome clock = ops::setDateTime(link_, place, *id);
-    out_.print(resultEvent("set-clock", clock, place));
-    link_.pause(StepPauseMs);
-    const ops::Outcome outcome = ops::factoryReset(link_, place, *id);
+    ops::FactoryHooks hooks;
+    hooks.dateSet = [&](const ops::Outcome& clock) { out_.print(resultEvent("set-clock", clock, place)); };
+    const ops::Outcome outcome = ops::factoryDefault(link_, place, *id, hooks);
     CtlEvent event = resultEvent("factory-default", outcome, place);
     if (outcome.success) {
         // Only a scan stores a place; say where the controller talks now.

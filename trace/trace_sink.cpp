@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "link/com_ports.h"
 #include "link/trace_format.h"
 
 Q_LOGGING_CATEGORY(linkTraceCategory, "qx530.link", QtWarningMsg)
@@ -43,4 +42,4 @@ void TraceSink::writeLine(const std::string& line) {
     file_.flush();
 }
 
-std::string defaultTraceFile() { return configDirectory() + "/trace.log"; }
+std::string defaultTraceFile(const std::string& configDir) { return configDir + "/trace.log"; }

@@ -43,5 +43,5 @@ private:
     QFile file_;
 };
 
-// trace.log in the configuration folder.
-std::string defaultTraceFile();
+// trace.log in the configuration folder (configDirectory()).
+std::string defaultTraceFile(const std::string& configDir);
