@@ -1,0 +1,536 @@
+// qx530ctl run as a script runs it, against simulated controllers on
+// pseudo-terminals: every command, its JSON events, its exit statuses, the
+// reasons of port problems, the watch's stop signals and the trace.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "ctl_process.h"
+#include "link/commands.h"
+#include "sim/sim_controller.h"
+
+using namespace ctltest;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) result.push_back(line);
+    return result;
+}
+
+// Every line of the output as a JSON object; a line that is not one fails the test.
+std::vector<QJsonObject> jsonObjects(const std::string& out) {
+    std::vector<QJsonObject> objects;
+    for (const std::string& line : lines(out)) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+        EXPECT_TRUE(document.isObject()) << "not a JSON object: " << line;
+        EXPECT_TRUE(document.object().contains("event")) << line;
+        objects.push_back(document.object());
+    }
+    return objects;
+}
+
+// True when each expected payload starts a logged payload, in this order.
+::testing::AssertionResult sentInOrder(const std::vector<std::string>& payloads, const std::vector<std::string>& expected) {
+    std::size_t next = 0;
+    for (const std::string& payload : payloads)
+        if (next < expected.size() && payload.rfind(expected[next], 0) == 0) ++next;
+    if (next == expected.size()) return ::testing::AssertionSuccess();
+    std::string sent;
+    for (const std::string& payload : payloads) sent += payload + " ";
+    return ::testing::AssertionFailure() << "missing \"" << expected[next] << "\" in order; sent: " << sent;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// flock(1) holding the device locked while its sleep runs, as another program
+// would; returned once the lock is taken.
+std::unique_ptr<Child> lockedByAnotherProgram(const std::string& device) {
+    auto holder = std::make_unique<Child>(
+        std::vector<std::string>{"/usr/bin/flock", "--exclusive", device, "/bin/sleep", "60"},
+        std::vector<std::string>{});
+    for (int i = 0; i < 500; ++i) {
+        const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0) ::close(fd);
+        if (held) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    return holder;
+}
+
+const char* const SavedPlace =
+    "\"ScanCommNo\"=dword:00000003\n\"ScanBaudRate\"=\"19200,e,8,1\"\n\"ScanBaudRateNo\"=dword:00000005\n";
+
+class CtlEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qx530ctl-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        home_ = pattern;
+        configDir_ = home_ / "VELDO" / "QX530RM2Config";
+        fs::create_directories(configDir_ / "ports");   // the map by hand: no real port is ever touched
+    }
+    void TearDown() override {
+        sims_.clear();
+        fs::remove_all(home_);
+    }
+
+    sim::SimController& addController(int com = 3, int setting = 5) {
+        sim::Options options;
+        options.configDir = configDir_.string();
+        options.comNumber = com;
+        options.settingIndex = setting;
+        sims_.push_back(std::make_unique<sim::SimController>(options));
+        EXPECT_TRUE(sims_.back()->start());
+        return *sims_.back();
+    }
+
+    void writeSettings(const std::string& values) {
+        std::ofstream(configDir_ / "settings.reg")
+            << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\VELDO\\QX530RM2Config]\n" << values;
+    }
+    std::string settings() const { return readFile(configDir_ / "settings.reg"); }
+
+    std::vector<std::string> command(const std::vector<std::string>& args) const {
+        std::vector<std::string> argv{QX_CTL_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
+    std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const {
+        std::vector<std::string> env{"XDG_CONFIG_HOME=" + home_.string(), "QT_LOGGING_RULES="};
+        env.insert(env.end(), extra.begin(), extra.end());
+        return env;
+    }
+    Finished ctl(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const {
+        return run(command(args), environment(env));
+    }
+
+    fs::path home_;
+    fs::path configDir_;
+    std::vector<std::unique_ptr<sim::SimController>> sims_;
+};
+
+}  // namespace
+
+TEST_F(CtlEndToEnd, ScanFindsTheControllerSavesWhereAndIdentifiesIt) {
+    addController(3, 7);   // 38400: answers at "38400,n,8,1", the first setting of that speed
+    const Finished found = ctl({"scan"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_TRUE(contains(found.out, "Get Controller Info Ok. (COM : #3)")) << found.out;
+    EXPECT_TRUE(contains(found.out, "model:    QX530RM3")) << found.out;
+    EXPECT_TRUE(contains(found.out, "version:  03.20-01")) << found.out;
+    EXPECT_TRUE(contains(found.out, "serial:   00012345")) << found.out;
+    const std::string saved = settings();
+    EXPECT_TRUE(contains(saved, "\"ScanCommNo\"=dword:00000003")) << saved;
+    EXPECT_TRUE(contains(saved, "\"ScanBaudRateNo\"=dword:00000006")) << saved;
+    EXPECT_TRUE(contains(saved, "\"ScanBaudRate\"=\"38400,n,8,1\"")) << saved;
+
+    // Found again at once at the saved place, which a quick find leaves as it is.
+    const Finished again = ctl({"scan", "--json"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    const auto events = jsonObjects(again.out);
+    ASSERT_EQ(events.size(), 1u) << again.out;
+    const QJsonObject& scan = events.back();
+    EXPECT_EQ(scan["event"].toString(), "scan");
+    EXPECT_TRUE(scan["success"].toBool());
+    EXPECT_EQ(scan["com"].toInt(), 3);
+    EXPECT_EQ(scan["line"].toString(), "38400,n,8,1");
+    EXPECT_EQ(scan["id"].toString(), "01");
+    EXPECT_EQ(scan["model"].toString(), "QX530RM3");
+    EXPECT_FALSE(scan["saved"].toBool());
+    EXPECT_EQ(settings(), saved);
+}
+
+TEST_F(CtlEndToEnd, EveryCommandAtTheSavedPlaceAndNoSettingChanged) {
+    sim::SimController& controller = addController();
+    writeSettings(SavedPlace);
+    const std::string before = settings();
+    std::tm leapDay{};
+    leapDay.tm_year = 124;
+    leapDay.tm_mon = 1;
+    leapDay.tm_mday = 29;
+    leapDay.tm_hour = 23;
+    leapDay.tm_min = 59;
+    leapDay.tm_sec = 58;
+    struct Case {
+        std::vector<std::string> args;
+        const char* event;
+        const char* message;
+        std::vector<std::string> sent;   // payload beginnings, in order
+        const char* alsoShown;
+    };
+    const Case cases[] = {
+        {{"info"}, "info", "Get Controller Info Ok. (COM : #3)", {"00AC", "01DB", "01AS", "01AB"}, "clock:    "},
+        {{"set-clock", "2024-02-29", "23:59:58"}, "set-clock", "Set Date Time Ok",
+         {"00AC", "01AB", cmd::setClock("01", leapDay)}, "clock:    2024/02/29 23:59:58"},
+        {{"set-clock"}, "set-clock", "Set Date Time Ok", {"00AC", "01AB", "01AA"}, "clock:    "},
+        {{"alarm", "fire"}, "alarm", "Set Controller Alarm Test Ok", {"00AC", cmd::alarm("01", 3)}, "kind:     fire"},
+        {{"card", "1234"}, "card", "Add Reader and Card Ok",
+         {"00AC", cmd::addReader("01"), cmd::cardRecord("01", "1234")}, "card:     1234"},
+        {{"send", "DB"}, "send", "Test Command Ok.", {"00AC", "01DB"},
+         "reply:    <ETX>01DBQX530RM303.20-01<EOT>"},
+        {{"factory-default"}, "factory-default", "Set Factory Default Ok",
+         {"00AC", "01AA", cmd::addReader("01"), cmd::factoryIH("01"), cmd::endTest("01"), cmd::factoryHK("01"),
+          cmd::setLineSetting("01", 5)},
+         "Set Date Time Ok"},
+        {{"line-setting", "38400,e,8,1"}, "line-setting", "Set Module BaudRate Ok",
+         {"00AC", cmd::setLineSetting("01", 7)}, "now talks at 38400,e,8,1; run scan to save it"},
+    };
+    for (const Case& c : cases) {
+        for (const bool json : {false, true}) {
+            SCOPED_TRACE(std::string(c.event) + (json ? " --json" : ""));
+            controller.setSettingIndex(5);
+            controller.clearLog();
+            std::vector<std::string> args = c.args;
+            if (json) args.push_back("--json");
+            const Finished done = ctl(args);
+            EXPECT_EQ(done.status, 0) << done.out << done.err;
+            EXPECT_TRUE(sentInOrder(controller.payloads(), c.sent));
+            EXPECT_EQ(settings(), before);
+            if (!json) {
+                EXPECT_TRUE(contains(done.out, c.message)) << done.out;
+                EXPECT_TRUE(contains(done.out, c.alsoShown)) << done.out;
+                continue;
+            }
+            const auto events = jsonObjects(done.out);
+            ASSERT_FALSE(events.empty());
+            EXPECT_EQ(events.back()["event"].toString().toStdString(), c.event);
+            EXPECT_TRUE(events.back()["success"].toBool());
+            EXPECT_EQ(events.back()["message"].toString().toStdString(), c.message);
+            EXPECT_EQ(events.back()["com"].toInt(), 3);
+        }
+    }
+    EXPECT_EQ(controller.settingIndex(), 7);   // the last case moved it
+}
+
+TEST_F(CtlEndToEnd, MessagesInTheStoredOrTheGivenLanguage) {
+    addController();
+    writeSettings(std::string(SavedPlace) + "\"LanguageFlag\"=\"ChineseBIG5\"\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--id", "01", "alarm", "1"}, "設定警報測試完成"},
+        {{"--id", "01", "--language", "gb", "alarm", "1"}, "设定警报测试完成"},
+        {{"--id", "01", "--language", "en", "alarm", "1"}, "Set Controller Alarm Test Ok"},
+        // A message the language has no text for is shown in English.
+        {{"--id", "01", "--language", "gb", "send", "DB"}, "Test Command Ok."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Finished done = ctl(c.args);
+        EXPECT_EQ(done.status, 0) << done.err;
+        EXPECT_EQ(lines(done.out).at(0), c.message);
+    }
+}
+
+TEST_F(CtlEndToEnd, ControllerFailuresExitOneWithTheReason) {
+    sim::SimController& controller = addController();
+    writeSettings(SavedPlace);
+    struct Case {
+        const char* name;
+        const char* command;   // whose replies go wrong
+        sim::Fault fault;
+        std::vector<std::string> args;
+        const char* message;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"silent controller", "AC", sim::Fault::Silent, {"info"}, "Controller Not Find", "COM3: no reply in time"},
+        {"clock never read", "AB", sim::Fault::Silent, {"--id", "01", "set-clock"}, "Set Date Time Error",
+         "no reply in time"},
+        {"alarm with a bad CRC", "JF", sim::Fault::BadCrc, {"--id", "01", "alarm", "1"},
+         "Set Controller Alarm Test Error", "bad CRC"},
+        {"scan of one setting", "AC", sim::Fault::Silent, {"scan", "--line", "5"}, "Controller Not Find",
+         "no controller answered"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.clearBehaviours();
+        controller.setBehaviour(c.command, {c.fault, 0, -1});
+        const Finished done = ctl(c.args);
+        EXPECT_EQ(done.status, 1) << done.out << done.err;
+        EXPECT_TRUE(contains(done.out, c.message)) << done.out;
+        EXPECT_TRUE(contains(done.err, c.reason)) << done.err;
+    }
+    // The scan lists what happened at every COM number it tried.
+    controller.setBehaviour("AC", {sim::Fault::Silent, 0, -1});
+    const Finished scan = ctl({"scan", "--line", "5", "--json"});
+    const auto events = jsonObjects(scan.out);
+    ASSERT_EQ(events.size(), 17u) << scan.out;
+    EXPECT_EQ(events[0]["com"].toInt(), 1);
+    EXPECT_EQ(events[0]["error"].toString(), "no-such-port");
+    EXPECT_EQ(events[2]["com"].toInt(), 3);
+    EXPECT_EQ(events[2]["error"].toString(), "no-reply");
+    EXPECT_FALSE(events[16]["success"].toBool());
+}
+
+TEST_F(CtlEndToEnd, PortProblemsExitThreeWithTheirReason) {
+    sim::SimController& controller = addController();
+    writeSettings(SavedPlace);
+    const std::string device = controller.slavePath();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> reasons;
+    };
+    const std::vector<Case> missing = {
+        {"no such COM port", {"--port", "5", "--id", "01", "info"}, {"COM5: no such port"}},
+        {"no such device", {"--device", (home_ / "ttyGone").string(), "--id", "01", "alarm", "1"},
+         {"ttyGone", "no such port"}},
+        {"not a serial device", {"--device", "/dev/null", "--id", "01", "info"}, {"/dev/null", "not a serial device"}},
+    };
+    for (const Case& c : missing) {
+        SCOPED_TRACE(c.name);
+        const Finished done = ctl(c.args);
+        EXPECT_EQ(done.status, 3) << done.out << done.err;
+        for (const std::string& reason : c.reasons) EXPECT_TRUE(contains(done.err, reason)) << done.err;
+    }
+
+    const auto holder = lockedByAnotherProgram(device);
+    controller.clearLog();
+    const std::vector<Case> held = {
+        {"held COM port", {"--id", "01", "info"}, {"COM3 = " + device, "in use by "}},
+        {"held device", {"--device", device, "--id", "01", "watch"}, {"in use by "}},
+        {"scan finds only a held port", {"scan", "--line", "5"}, {"COM3", "in use by "}},
+    };
+    for (const Case& c : held) {
+        SCOPED_TRACE(c.name);
+        const Finished done = ctl(c.args);
+        EXPECT_EQ(done.status, 3) << done.out << done.err;
+        for (const std::string& reason : c.reasons) EXPECT_TRUE(contains(done.err, reason)) << done.err;
+        EXPECT_TRUE(contains(done.err, "flock") || contains(done.err, "sleep")) << done.err;
+        EXPECT_TRUE(contains(done.err, device)) << done.err;
+    }
+    EXPECT_TRUE(controller.payloads().empty());
+}
+
+TEST_F(CtlEndToEnd, PermissionDeniedForAnotherUser) {
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs root and setpriv";
+    sim::SimController& controller = addController();
+    writeSettings(SavedPlace);
+    const std::string device = controller.slavePath();
+    ASSERT_EQ(::chmod(device.c_str(), 0600), 0);
+    // The configuration folder readable by the other user, the device not.
+    for (fs::path folder = configDir_; folder != home_.parent_path(); folder = folder.parent_path())
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(configDir_ / "settings.reg", fs::perms::owner_read | fs::perms::owner_write |
+                                                     fs::perms::others_read);
+    const std::vector<std::string> asNobody{"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+
+    std::vector<std::string> info = asNobody;
+    for (const std::string& word : command({"--id", "01", "info"})) info.push_back(word);
+    const Finished refused = run(info, environment());
+    EXPECT_EQ(refused.status, 3) << refused.out << refused.err;
+    EXPECT_TRUE(contains(refused.err, "COM3 = " + device)) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "permission denied")) << refused.err;
+
+    std::vector<std::string> ports = asNobody;
+    for (const std::string& word : command({"ports", "--json"})) ports.push_back(word);
+    const Finished listed = run(ports, environment());
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    bool seen = false;
+    for (const QJsonObject& entry : jsonObjects(listed.out)) {
+        if (entry["com"].toInt() != 3) continue;
+        seen = true;
+        EXPECT_EQ(entry["state"].toString(), "permission-denied");
+        EXPECT_TRUE(entry["reason"].toString().contains("permission denied"));
+    }
+    EXPECT_TRUE(seen) << listed.out;
+    EXPECT_TRUE(controller.payloads().empty());
+}
+
+TEST_F(CtlEndToEnd, UsageErrorsNameTheArgumentAndSendNothing) {
+    sim::SimController& controller = addController();
+    struct Case {
+        std::vector<std::string> args;
+        const char* mention;
+    };
+    const Case cases[] = {
+        {{"--port", "0", "info"}, "--port"},
+        {{"alarm", "smoke"}, "\"smoke\""},
+        {{"reboot"}, "\"reboot\""},
+        {{"--port", "3", "scan"}, "--port"},
+        {{"info"}, "run scan first"},   // nothing saved, no place given
+        {{"--port", "3", "--id", "01", "--trace=/proc/no/trace.log", "info"}, "--trace"},
+        {{}, "no command"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mention);
+        const Finished done = ctl(c.args);
+        EXPECT_EQ(done.status, 2) << done.out << done.err;
+        EXPECT_TRUE(contains(done.err, c.mention)) << done.err;
+        EXPECT_TRUE(done.out.empty()) << done.out;
+    }
+    EXPECT_TRUE(controller.payloads().empty());
+    EXPECT_FALSE(fs::exists(configDir_ / "settings.reg"));
+
+    const Finished help = ctl({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: qx530ctl", 0), 0u) << help.out;
+    const Finished version = ctl({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("qx530ctl ", 0), 0u) << version.out;
+}
+
+TEST_F(CtlEndToEnd, WatchReportsChangesAndEndsCleanlyOnEachStopSignal) {
+    sim::SimController& controller = addController();
+    writeSettings(SavedPlace);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        controller.clearLog();
+        controller.setInputs("0000");
+        controller.queuePollRecords({"1-20240101123456-0007-00042"});
+        Child watch(command({"--id", "01", "watch", "--outputs", "1010"}), environment());
+        ASSERT_TRUE(controller.waitForRequests(8, 10s));
+        controller.setInputs("1010");
+        ASSERT_TRUE(controller.waitForRequests(20, 10s));
+        watch.signal(signal);
+        const Finished done = watch.wait();
+        EXPECT_EQ(done.status, 0) << done.out << done.err;
+        EXPECT_TRUE(contains(done.out, "  inputs 0000\n")) << done.out;
+        EXPECT_TRUE(contains(done.out, "  inputs 1010\n")) << done.out;
+        EXPECT_TRUE(contains(done.out, "record 1-20240101123456-0007-00042")) << done.out;
+        EXPECT_TRUE(contains(done.out, std::string("watch ended by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM")))
+            << done.out;
+        const auto sent = controller.payloads();
+        EXPECT_TRUE(sentInOrder(sent, {cmd::pollOutput("01", 1), cmd::pollOutput("01", 3), cmd::poll("01"),
+                                       cmd::recordAck("01")}));
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), cmd::pollOutput("01", 2)), 0);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), cmd::endTest("01"));   // the outputs stopped
+    }
+}
+
+TEST_F(CtlEndToEnd, WatchForSomeSecondsAndAWatchThatFails) {
+    sim::SimController& controller = addController();
+    writeSettings(SavedPlace);
+    const auto start = std::chrono::steady_clock::now();
+    const Finished timed = ctl({"--json", "--id", "01", "watch", "--seconds", "1"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(timed.status, 0) << timed.err;
+    const auto events = jsonObjects(timed.out);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events.front()["event"].toString(), "inputs");
+    EXPECT_EQ(events.back()["event"].toString(), "watch");
+    EXPECT_EQ(events.back()["ended"].toString(), "time");
+
+    controller.clearLog();
+    controller.setBehaviour("PJ", {sim::Fault::Silent, 0, -1});
+    const Finished failed = ctl({"--id", "01", "watch"});
+    EXPECT_EQ(failed.status, 1) << failed.out << failed.err;
+    EXPECT_TRUE(contains(failed.err, "no reply in time")) << failed.err;
+    EXPECT_TRUE(contains(failed.out, "watch failed")) << failed.out;
+    ASSERT_FALSE(controller.payloads().empty());
+    EXPECT_EQ(controller.payloads().back(), cmd::endTest("01"));
+}
+
+TEST_F(CtlEndToEnd, AutoTestRunsItsStepsThenWatches) {
+    sim::SimController& controller = addController();
+    writeSettings(std::string(SavedPlace) + "\"ScanCardID\"=\"12345678\"\n");
+    const Finished done = ctl({"auto-test", "--seconds", "1"});
+    EXPECT_EQ(done.status, 0) << done.out << done.err;
+    EXPECT_TRUE(contains(done.out, "Set Date Time Ok\n")) << done.out;
+    EXPECT_TRUE(contains(done.out, "Add Reader and Card Ok\n")) << done.out;
+    EXPECT_TRUE(contains(done.out, "auto-test ended after 1 s")) << done.out;
+    const auto sent = controller.payloads();
+    EXPECT_TRUE(sentInOrder(sent, {"00AC", "01AA", cmd::cardRecord("01", "12345678"), cmd::autoTestOutput("01", 1),
+                                   cmd::autoTestOutput("01", 2), cmd::alarm("01", 1), cmd::alarm("01", 0),
+                                   cmd::endTest("01"), cmd::poll("01"), cmd::endTest("01")}));
+}
+
+TEST_F(CtlEndToEnd, TraceOfAScanShowsEveryFindTryWithItsOutcome) {
+    sim::SimController& controller = addController(3, 9);   // 57600: answers from "57600,n,8,1" (index 8) on
+    const fs::path file = home_ / "traces" / "scan.log";
+    const Finished done = ctl({"scan", "--trace=" + file.string()}, {"QT_LOGGING_RULES=qx530.link=true"});
+    EXPECT_EQ(done.status, 0) << done.err;
+
+    const auto traced = lines(readFile(file));
+    ASSERT_FALSE(traced.empty());
+    EXPECT_EQ(traced[0].rfind("# qx530ctl ", 0), 0u) << traced[0];
+    int finds = 0, noReply = 0, answered = 0;
+    for (std::size_t i = 0; i < traced.size(); ++i) {
+        if (!contains(traced[i], " sent ") || !contains(traced[i], "<SOH>00AC<STX>")) continue;
+        ++finds;
+        ASSERT_LT(i + 1, traced.size());
+        EXPECT_TRUE(contains(traced[i + 1], " received ")) << traced[i + 1];
+        noReply += contains(traced[i + 1], ": no reply") ? 1 : 0;
+        answered += contains(traced[i + 1], ": answered") ? 1 : 0;
+    }
+    // COM1 and COM2 do not exist; COM3 stays silent for two tries at each of
+    // the eight settings below 57600 and answers the first try at index 8.
+    const auto sent = controller.payloads();
+    EXPECT_EQ(finds, std::count(sent.begin(), sent.end(), std::string("00AC")));
+    EXPECT_EQ(finds, 17);
+    EXPECT_EQ(noReply, 16);
+    EXPECT_EQ(answered, 1);
+    int missing = 0;
+    for (const std::string& line : traced) missing += contains(line, "open failed (no such port)") ? 1 : 0;
+    EXPECT_EQ(missing, 2);
+    // The same lines in the logging category, enabled by the rules.
+    int categoryFinds = 0;
+    for (const std::string& line : lines(done.err))
+        categoryFinds += line.rfind("qx530.link: ", 0) == 0 && contains(line, "<SOH>00AC<STX>") ? 1 : 0;
+    EXPECT_EQ(categoryFinds, 17) << done.err;
+}
+
+TEST_F(CtlEndToEnd, PortsListsEveryComNumberWithItsState) {
+    // An empty machine besides the map by hand: no device of this one is looked at.
+    const fs::path machine = home_ / "machine";
+    fs::create_directories(machine);
+    const std::vector<std::string> env{"QX530_SYSTEM_ROOT=" + machine.string()};
+    sim::SimController& controller = addController();
+    sim::SimController& busy = addController(5);
+    fs::create_symlink(home_ / "unplugged", configDir_ / "ports" / "COM4");
+    const auto holder = lockedByAnotherProgram(busy.slavePath());
+
+    const Finished text = ctl({"ports"}, env);
+    EXPECT_EQ(text.status, 0) << text.err;
+    const auto shown = lines(text.out);
+    ASSERT_EQ(shown.size(), 4u) << text.out;
+    EXPECT_TRUE(contains(shown[0], "by hand")) << shown[0];
+    EXPECT_EQ(shown[1], "COM3 = " + controller.slavePath() + ": ready");
+    EXPECT_EQ(shown[2], "COM4 = " + (home_ / "unplugged").string() + ": missing (not plugged in)");
+    EXPECT_EQ(shown[3], "COM5 = " + busy.slavePath() + ": in use by another program");
+
+    const auto events = jsonObjects(ctl({"ports", "--json"}, env).out);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0]["event"].toString(), "map");
+    EXPECT_TRUE(events[0]["manual"].toBool());
+    const char* const states[] = {"ready", "missing", "in-use"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(events[i + 1]["event"].toString(), "port");
+        EXPECT_EQ(events[i + 1]["com"].toInt(), 3 + i);
+        EXPECT_EQ(events[i + 1]["state"].toString(), states[i]);
+    }
+    EXPECT_EQ(events[1]["device"].toString().toStdString(), controller.slavePath());
+    EXPECT_TRUE(controller.payloads().empty());
+}

@@ -1,0 +1,41 @@
+#pragma once
+// qx530ctl run as a separate process, the way a script runs it: its own
+// environment, its standard output and error captured, signals sent to it.
+#include <csignal>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ctltest {
+
+struct Finished {
+    int status = -1;   // the exit status; 128 + n when signal n ended it
+    std::string out;
+    std::string err;
+};
+
+class Child {
+public:
+    // program and its arguments; env: "NAME=value" entries put over the
+    // test's own environment ("NAME=" alone removes NAME).
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    void signal(int number) const { ::kill(pid_, number); }
+    // Reads both streams to their end, then reaps the process.
+    Finished wait();
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    bool reaped_ = false;
+};
+
+inline Finished run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    return Child(argv, env).wait();
+}
+
+}  // namespace ctltest
