@@ -56,10 +56,10 @@ private:
     std::optional<std::string> controllerId(const ops::Place& place, LinkFailure& failure);
 
     // The window's message in this run's language (English where a language has no text).
-    std::string message(Message message) const;
+    std::string message(Message which) const;
     // An event with the result of a command at a place: its name, success,
     // the window's message, the place, and the error and reason of a failure.
-    CtlEvent resultEvent(const char* name, bool success, const std::string& message, const ops::Place& place,
+    CtlEvent resultEvent(const char* name, bool success, const std::string& text, const ops::Place& place,
                          const LinkFailure& failure) const;
     CtlEvent resultEvent(const char* name, const ops::Outcome& outcome, const ops::Place& place) const;
     // The status of a failure, its reason on standard error.

@@ -31,12 +31,14 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& overr
         else values[name] = text.substr(equals + 1);
     }
     std::vector<std::string> merged;
-    for (const auto& [name, value] : values) merged.push_back(name + "=" + value);
+    merged.reserve(values.size());
+    for (const auto& [name, value] : values) merged.push_back(std::string(name).append("=").append(value));
     return merged;
 }
 
 std::vector<char*> pointers(std::vector<std::string>& texts) {
     std::vector<char*> result;
+    result.reserve(texts.size() + 1);
     for (std::string& text : texts) result.push_back(text.data());
     result.push_back(nullptr);
     return result;
