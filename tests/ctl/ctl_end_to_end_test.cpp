@@ -227,6 +227,18 @@ TEST_F(CtlEndToEnd, EveryCommandAtTheSavedPlaceAndNoSettingChanged) {
         }
     }
     EXPECT_EQ(controller.settingIndex(), 7);   // the last case moved it
+
+    // A device given by its path, at a line setting given by its text.
+    controller.clearLog();
+    const Finished direct = ctl({"--device", controller.slavePath(), "--line", "38400,e,8,1", "--json", "info"});
+    EXPECT_EQ(direct.status, 0) << direct.err;
+    const auto events = jsonObjects(direct.out);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(events[0]["success"].toBool());
+    EXPECT_EQ(events[0]["device"].toString().toStdString(), controller.slavePath());
+    EXPECT_EQ(events[0]["line"].toString(), "38400,e,8,1");
+    EXPECT_TRUE(sentInOrder(controller.payloads(), {"00AC", "01DB", "01AS", "01AB"}));
+    EXPECT_EQ(settings(), before);
 }
 
 TEST_F(CtlEndToEnd, MessagesInTheStoredOrTheGivenLanguage) {
