@@ -5,10 +5,9 @@
 #include "ctl/device_opener.h"
 #include "ctl/stop_signals.h"
 #include "i18n/catalogue.h"
+#include "i18n/reasons.h"
 #include "link/commands.h"
 #include "link/line_settings.h"
-#include "link/port_access.h"
-#include "link/port_discovery.h"
 #include "link/trace_format.h"
 #include "qx_version.h"
 #include "store/program_backend.h"
@@ -157,7 +156,7 @@ CtlEvent CtlRun::resultEvent(const char* name, bool success, const std::string& 
     else event.json.add("device", options_.device);
     event.json.add("line", place.lineSetting);
     if (!success && failure.failed()) {
-        event.json.add("error", linkErrorName(failure.error)).add("reason", describeFailure(failure));
+        event.json.add("error", linkErrorName(failure.error)).add("reason", reason(failure));
     }
     return event;
 }
@@ -166,24 +165,18 @@ CtlEvent CtlRun::resultEvent(const char* name, const ops::Outcome& outcome, cons
     return resultEvent(name, outcome.success, message(outcome.message), place, outcome.failure);
 }
 
+std::string CtlRun::reason(const LinkFailure& failure) const {
+    return reasonText(failure, language_).toStdString();
+}
+
 CtlStatus CtlRun::failed(const LinkFailure& failure) {
     if (!failure.failed()) {
         out_.problem("the controller did not answer as expected");
         return CtlStatus::ControllerFailed;
     }
-    out_.problem(describeFailure(failure));
-    if (!isPortProblem(failure.error)) return CtlStatus::ControllerFailed;
-    // What the system says beyond the bare reason: which group to join, or
-    // that ModemManager is looking at the device.
-    if (!failure.device.empty() &&
-        (failure.error == LinkError::PermissionDenied || failure.error == LinkError::PortInUse)) {
-        const PortAvailability availability =
-            checkPortAvailability(failure.device, scanPortHolders({failure.device}, systemRoot()));
-        if (availability.state == PortState::PermissionDenied ||
-            (availability.state == PortState::InUse && availability.modemManager))
-            out_.problem(failure.device + ": " + availability.reason);
-    }
-    return CtlStatus::PortProblem;
+    // The reason with what to do about it: the group to join, the program to close.
+    out_.problem(reason(failure));
+    return isPortProblem(failure.error) ? CtlStatus::PortProblem : CtlStatus::ControllerFailed;
 }
 
 CtlStatus CtlRun::scan() {
@@ -205,14 +198,20 @@ CtlStatus CtlRun::scan() {
         bool anyOpened = false;
         for (const ops::PortTry& port : found.ports) {
             anyOpened = anyOpened || !isPortProblem(port.failure.error);
+            if (!out_.json()) continue;
+            LinkFailure tried = port.failure;
+            tried.comNo = port.comNo;
             CtlEvent event;
-            const std::string what = port.failure.failed() ? describeFailure(port.failure)
-                                                           : "COM" + std::to_string(port.comNo) + ": no controller answered";
-            event.text = "  " + what;
             event.json.add("event", "port").add("com", port.comNo)
-                .add("error", port.failure.failed() ? linkErrorName(port.failure.error) : "no-controller")
-                .add("reason", what);
+                .add("error", tried.failed() ? linkErrorName(tried.error) : "no-controller")
+                .add("reason", reason(tried));
             out_.print(event);
+        }
+        if (!out_.json()) {
+            // What happened at each COM number, as the window lists it.
+            CtlEvent summary;
+            summary.text = scanSummaryText(found.ports, found.stopped, language_).toStdString();
+            out_.print(summary);
         }
         CtlEvent result;
         result.text = message(Message::NotFound);
@@ -231,7 +230,7 @@ CtlStatus CtlRun::scan() {
         bool told = false;
         for (const ops::PortTry& port : found.ports) {
             if (port.failure.error == LinkError::NoSuchPort) continue;
-            out_.problem(describeFailure(port.failure));
+            out_.problem(reason(port.failure));
             told = true;
         }
         if (!told) out_.problem("no serial port has a COM number from 1 to 16 (see qx530ctl ports)");

@@ -62,6 +62,8 @@ private:
     CtlEvent resultEvent(const char* name, bool success, const std::string& text, const ops::Place& place,
                          const LinkFailure& failure) const;
     CtlEvent resultEvent(const char* name, const ops::Outcome& outcome, const ops::Place& place) const;
+    // The reason of a failure in this run's language, with what to do about it.
+    std::string reason(const LinkFailure& failure) const;
     // The status of a failure, its reason on standard error.
     CtlStatus failed(const LinkFailure& failure);
 

@@ -105,9 +105,7 @@ CtlStatus CtlRun::watchLoop(const char* eventName, const ops::Place& place, cons
         event.json.add("ended", timeUp ? "time" : "signal");
         if (!timeUp) event.json.add("signal", stop.signalName());
     } else {
-        event = resultEvent(eventName, false, std::string(eventName) + " failed: " + describeFailure(failure) +
-                                                  "; outputs stopped",
-                            place, failure);
+        event = resultEvent(eventName, false, std::string(eventName) + " failed; outputs stopped", place, failure);
         event.json.add("ended", "failure");
     }
     out_.print(event);
