@@ -4,7 +4,10 @@
 # Included at the end of the top-level CMakeLists.txt.
 include(GNUInstallDirs)
 
-install(TARGETS qx530config qx530sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS qx530config RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET qx530sim)
+  install(TARGETS qx530sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 # The command-line tool joins them when the build has it, wherever in the tree
 # its target is defined: the check runs once the whole tree has been read.
 function(qx_install_command_line_tool)

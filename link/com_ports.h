@@ -2,7 +2,8 @@
 // Where the program keeps its files and which device a COM number stands for.
 #include <string>
 
-// ${XDG_CONFIG_HOME:-$HOME/.config}/VELDO/QX530RM2Config
+// Linux: ${XDG_CONFIG_HOME:-$HOME/.config}/VELDO/QX530RM2Config
+// Windows: %LOCALAPPDATA%\VELDO\QX530RM2Config
 std::string configDirectory();
 
 // The device of COM port n (1..16). When the folder ports/ exists in the

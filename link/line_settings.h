@@ -1,9 +1,9 @@
 #pragma once
-// The twelve line settings the controller knows, and the mapping of a
-// "speed,parity,8,1" text onto termios.
+// The twelve line settings the controller knows, and the "speed,parity,8,1"
+// text parsed. Each platform maps a parsed setting onto its own port
+// structure (link/posix/line_termios.h, link/win32/line_dcb.h).
 #include <optional>
 #include <string>
-#include <termios.h>
 
 constexpr int LineSettingsCount = 12;
 constexpr int DefaultLineSettingIndex = 5;   // "19200,e,8,1"
@@ -19,11 +19,3 @@ std::optional<LineSetting> parseLineSettings(const std::string& text);
 
 // Index 0..11 of a text in LineSettings, or -1.
 int lineSettingIndex(const std::string& text);
-
-// Raw mode, the speed, the parity, 8 data bits, 1 stop bit, no flow control,
-// receiver on, modem control lines ignored. False when the speed has no
-// termios constant (the attributes are then left untouched).
-bool applyLineSetting(termios& tio, const LineSetting& setting);
-
-// The baud rate a termios speed constant stands for, or 0.
-int baudFromSpeed(speed_t speed);

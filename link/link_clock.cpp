@@ -2,9 +2,8 @@
 
 #include <chrono>
 #include <thread>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
+
+#include "link/timer_precision.h"
 
 namespace {
 
@@ -19,22 +18,8 @@ public:
     }
     void sleepMs(int milliseconds) override {
         if (milliseconds <= 0) return;
-        preciseWakeups();
+        requestPreciseTimers();
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    }
-
-private:
-    // The default timer slack of 50 us lets each pause run late by that much
-    // on top of the wake-up latency; a request takes eight pauses, so ask the
-    // kernel once per pausing thread to wake it on time.
-    static void preciseWakeups() {
-#ifdef __linux__
-        thread_local bool done = false;
-        if (!done) {
-            (void)prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-            done = true;
-        }
-#endif
     }
 };
 

@@ -21,7 +21,7 @@
 #include "link/com_ports.h"
 #include "link/commands.h"
 #include "link/frame.h"
-#include "link/line_settings.h"
+#include "link/posix/line_termios.h"
 
 namespace sim {
 

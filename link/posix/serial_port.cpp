@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "link/com_ports.h"
-#include "link/line_settings.h"
+#include "link/posix/line_termios.h"
 #include "link/port_report.h"
 
 namespace {
