@@ -1,6 +1,5 @@
 #include "link/com_ports.h"
 
-#include <cwchar>
 #include <string>
 
 #include <windows.h>
@@ -12,7 +11,9 @@ namespace {
 
 // %LOCALAPPDATA%, else the folder the shell knows for it.
 std::wstring localAppData() {
-    if (const wchar_t* value = ::_wgetenv(L"LOCALAPPDATA"); value && *value) return value;
+    wchar_t value[MAX_PATH * 2];
+    const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", value, MAX_PATH * 2);
+    if (length > 0 && length < MAX_PATH * 2) return std::wstring(value, length);
     wchar_t* known = nullptr;
     std::wstring folder;
     if (::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known) == S_OK && known) folder = known;
