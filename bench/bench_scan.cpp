@@ -9,7 +9,7 @@
 #include "app/globals.h"
 #include "bench_support.h"
 #include "ratio_report.h"
-#include "tests/link/test_machine.h"
+#include "tests/link/posix/test_machine.h"
 
 namespace {
 
