@@ -2,16 +2,23 @@
 
 #include <windows.h>
 
+#include "link/win32/port_claim_win32.h"
 #include "link/win32/serial_port_win32.h"
 #include "store/win32/text_win32.h"
 
-// Windows has no device groups and does not say who holds a port: a trial
-// open, closed at once, tells whether the port can be had now.
+// Windows has no device groups and does not say who holds a port: the
+// program's own claim, then a trial open closed at once, tell whether the
+// port can be had now.
 PortAvailability checkPortAvailability(const std::string& devicePath, const HolderScan& /*scan*/) {
     PortAvailability result;
     if (devicePath.empty()) {
         result.state = PortState::Missing;
         result.reason = "missing (not plugged in)";
+        return result;
+    }
+    if (const PortClaim claim(devicePath); claim.error() == 0 && !claim.held()) {
+        result.state = PortState::InUse;
+        result.reason = std::string("in use by ") + PortClaim::Holder;
         return result;
     }
     const HANDLE handle = ::CreateFileW(store::widen(devicePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,

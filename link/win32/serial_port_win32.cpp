@@ -52,6 +52,13 @@ LinkError openErrorFromSystem(DWORD error) {
 }
 
 OpenResult Win32SerialPort::open(const std::string& devicePath, const std::string& lineSettings) {
+    auto claim = std::make_unique<PortClaim>(devicePath);
+    if (claim->error() != 0) return failure(LinkError::SystemError, devicePath, claim->error());
+    if (!claim->held()) {
+        OpenResult result = failure(LinkError::PortInUse, devicePath, ERROR_SUCCESS);
+        result.failure.holder = PortClaim::Holder;
+        return result;
+    }
     const HANDLE handle = ::CreateFileW(store::widen(devicePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                         OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -60,7 +67,7 @@ OpenResult Win32SerialPort::open(const std::string& devicePath, const std::strin
     }
     // From here on the port's destructor closes the handle and gives back
     // whatever was saved.
-    std::unique_ptr<Win32SerialPort> port(new Win32SerialPort(handle));
+    std::unique_ptr<Win32SerialPort> port(new Win32SerialPort(handle, std::move(claim)));
     port->savedDcb_.DCBlength = sizeof(DCB);
     if (!::GetCommState(handle, &port->savedDcb_))
         return failure(LinkError::NotSerialDevice, devicePath, ::GetLastError());
@@ -69,8 +76,16 @@ OpenResult Win32SerialPort::open(const std::string& devicePath, const std::strin
 
     if (const auto setting = parseLineSettings(lineSettings)) {
         DCB dcb = port->savedDcb_;
-        if (applyLineSetting(dcb, *setting) && !::SetCommState(handle, &dcb))
-            return failure(LinkError::LineSettingRefused, devicePath, ::GetLastError());
+        if (applyLineSetting(dcb, *setting) && !::SetCommState(handle, &dcb)) {
+            // A pseudo-terminal behind Wine's port refuses a change of parity
+            // alone, as it does on Linux, and talks on at the speed set: only
+            // a speed that did not take is a reason.
+            const DWORD error = ::GetLastError();
+            DCB now{};
+            now.DCBlength = sizeof(DCB);
+            if (!::GetCommState(handle, &now) || now.BaudRate != dcb.BaudRate)
+                return failure(LinkError::LineSettingRefused, devicePath, error);
+        }
     }
     // Without these a read would wait for bytes indefinitely.
     COMMTIMEOUTS timeouts = linkTimeouts();

@@ -2,18 +2,21 @@
 // A COM port on Windows, opened without sharing with a line setting, with the
 // reason from the system when it cannot be.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <windows.h>
 
 #include "link/byte_device.h"
 #include "link/link.h"
+#include "link/win32/port_claim_win32.h"
 
 // Why a COM port could not be opened, from the error CreateFile left.
 LinkError openErrorFromSystem(DWORD error);
 
-// A COM port opened for this program alone; its DCB and time-outs are saved
-// at open and given back at close.
+// A COM port opened for this program alone (a second open, here or in another
+// process, is refused as in use); its DCB and time-outs are saved at open and
+// given back at close.
 class Win32SerialPort final : public ByteDevice {
 public:
     // The port behind a device path such as \\.\COM3, or why it cannot be
@@ -30,10 +33,11 @@ public:
     HANDLE handle() const { return handle_; }
 
 private:
-    explicit Win32SerialPort(HANDLE handle) : handle_(handle) {}
+    Win32SerialPort(HANDLE handle, std::unique_ptr<PortClaim> claim) : handle_(handle), claim_(std::move(claim)) {}
     bool fillReceiveBuffer();
 
     HANDLE handle_;
+    std::unique_ptr<PortClaim> claim_;   // released after the handle is closed
     DCB savedDcb_{};
     COMMTIMEOUTS savedTimeouts_{};
     bool haveSavedDcb_ = false;

@@ -11,6 +11,7 @@
 
 #include "link/com_ports.h"
 #include "link/port_access.h"
+#include "link/win32/port_claim_win32.h"
 #include "link/win32/serial_port_win32.h"
 
 namespace {
@@ -57,13 +58,15 @@ protected:
         ::CloseHandle(handle);
         return dcb.BaudRate;
     }
-    void setSpeedFromOutside(DWORD baud) {
+    void setSpeedFromOutside(DWORD baud, bool evenParity = false) {
         HANDLE handle = ::CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(handle, INVALID_HANDLE_VALUE);
         DCB dcb{};
         dcb.DCBlength = sizeof dcb;
         ASSERT_TRUE(::GetCommState(handle, &dcb));
         dcb.BaudRate = baud;
+        dcb.fParity = evenParity;
+        dcb.Parity = evenParity ? EVENPARITY : NOPARITY;
         EXPECT_TRUE(::SetCommState(handle, &dcb));
         ::CloseHandle(handle);
     }
@@ -133,7 +136,8 @@ TEST_F(Win32SerialPortTest, SecondOpenIsRefusedAsInUseUntilTheFirstCloses) {
     const OpenResult second = openComPort(comNo_, "19200,e,8,1");
     EXPECT_EQ(second.device, nullptr);
     EXPECT_EQ(second.failure.error, LinkError::PortInUse);
-    EXPECT_FALSE(second.failure.systemText.empty());
+    EXPECT_EQ(second.failure.holder, PortClaim::Holder);
+    EXPECT_EQ(checkPortAvailability(path_, {}).state, PortState::InUse);
 
     first.device.reset();
     EXPECT_TRUE(openComPort(comNo_, "19200,e,8,1").device);
@@ -164,8 +168,10 @@ TEST_F(Win32SerialPortTest, PortHeldByAnotherProcessIsInUse) {
     const OpenResult refused = openComPort(comNo_, "19200,e,8,1");
     EXPECT_EQ(refused.device, nullptr);
     EXPECT_EQ(refused.failure.error, LinkError::PortInUse);
-    EXPECT_FALSE(refused.failure.systemText.empty());
-    EXPECT_EQ(checkPortAvailability(path_, {}).state, PortState::InUse);
+    EXPECT_EQ(describeFailure(refused.failure), path_ + ": in use by " + PortClaim::Holder);
+    const PortAvailability seen = checkPortAvailability(path_, {});
+    EXPECT_EQ(seen.state, PortState::InUse);
+    EXPECT_EQ(seen.reason, std::string("in use by ") + PortClaim::Holder);
 
     ::SetEvent(release);
     EXPECT_EQ(::WaitForSingleObject(child.hProcess, 20000), WAIT_OBJECT_0);
@@ -194,6 +200,15 @@ TEST_F(Win32SerialPortTest, LineSetAtOpenAndGivenBackAtClose) {
         ASSERT_TRUE(open.device) << describeFailure(open.failure);
         EXPECT_EQ(speedOf(open), 9600u);
     }
+}
+
+TEST_F(Win32SerialPortTest, OpensAtTheSettingAlreadyThere) {
+    // A pseudo-terminal behind the port refuses a change of parity alone;
+    // the speed is right, so the port is used.
+    setSpeedFromOutside(19200, true);
+    const OpenResult open = openComPort(comNo_, "19200,e,8,1");
+    ASSERT_TRUE(open.device) << describeFailure(open.failure);
+    EXPECT_EQ(speedOf(open), 19200u);
 }
 
 TEST_F(Win32SerialPortTest, EmptyReadTakesAboutAMillisecond) {
