@@ -3,7 +3,9 @@
 #include "app/command_line.h"
 #include "app/frm_module.h"
 #include "app/look.h"
+#include "link/com_ports.h"
 #include "res/pictures.h"
+#include "trace/trace_sink.h"
 
 #include <QScreen>
 
@@ -48,7 +50,19 @@ int main(int argc, char** argv) {
         QGuiApplication::setDesktopFileName(QStringLiteral("qx530config"));
         applyClassicLook(app);
 
+        // Every exchange goes to the logging category (off unless enabled)
+        // and, with --trace, to the trace file.
+        TraceSink trace("qx530config");
+        if (commandLine.trace) {
+            const std::string path =
+                commandLine.traceFile && !commandLine.traceFile->empty() ? *commandLine.traceFile
+                                                                         : defaultTraceFile(configDirectory());
+            if (const auto reason = trace.openFile(path))
+                static_cast<void>(writeAll(stderr, "qx530config: no trace file " + path + ": " + *reason + "\n"));
+        }
+
         TfrmModule window;   // lays out the controls and runs FormCreate
+        window.link().setTraceHook(trace.hook());
         frmModule = &window;
         if (QScreen* screen = QGuiApplication::primaryScreen())
             window.move(screen->availableGeometry().center() - window.rect().center());
