@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "app/globals.h"
 #include "link/link.h"
 #include "support_sim.h"
+#include "test_machine.h"
 
 using Payloads = std::vector<std::string>;
 
@@ -27,6 +29,7 @@ private slots:
     void modelReadFailingOnceOrTwice();
     void notFound();
     void escStopsTheScanAfterTheTryUnderWay();
+    void findsAUsbAdapterThroughTheAutomaticMap();
 };
 
 void ScanTest::firstScanStartsAtCom1AndIdentifies() {
@@ -228,6 +231,31 @@ void ScanTest::escStopsTheScanAfterTheTryUnderWay() {
     QCOMPARE(notes.size(), std::size_t(1));
     QCOMPARE(QString::fromStdString(notes[0].text), QString("scan stopped by the user"));
     QVERIFY2(form.pnMsg->toolTip().startsWith("Scan stopped\n"), qPrintable(form.pnMsg->toolTip()));
+}
+
+void ScanTest::findsAUsbAdapterThroughTheAutomaticMap() {
+    // A machine with a USB serial adapter and no ports/ folder: nothing set up
+    // by hand. The adapter's device node leads to the simulated controller.
+    SimBench bench;
+    linktest::TestMachine machine;
+    sim::Options options;
+    options.configDir = machine.configDir();
+    options.makeLink = false;
+    sim::SimController sim(options);
+    QVERIFY(sim.start());
+    machine.plug(linktest::ftdiAdapter("ttyUSB0", "1-1", "A50285BI"));
+    machine.pointNodeAt("ttyUSB0", sim.slavePath());
+
+    TfrmModule& form = bench.window();
+    form.btnScanClick();
+    QVERIFY(ControllerFound);
+    QCOMPARE(ScanCommNo, 1);   // the lowest free number on a machine without on-board ports
+    QCOMPARE(bench.status(), QString("Get Controller Info Ok. (COM : #1)"));
+    QCOMPARE(toList(sim.payloads()), toList({"00AC", "01DB", "01AS", "01AB"}));
+    // The number is remembered by the adapter's identity.
+    QFile numbers(QString::fromStdString(machine.configDir() + "/com-numbers"));
+    QVERIFY(numbers.open(QIODevice::ReadOnly));
+    QVERIFY(numbers.readAll().contains("A50285BI"));
 }
 
 QX_GUI_TEST_MAIN(ScanTest)
