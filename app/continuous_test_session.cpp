@@ -71,7 +71,6 @@ bool openPortForTestRun(TfrmModule& form, PortSession& port) {
         Beep(LowBeepHz, BeepMs);
         return false;
     }
-    form.SetBusy(true);
-    form.setEnabled(true);
+    form.SetBusyUsable();
     return true;
 }

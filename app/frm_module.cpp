@@ -469,12 +469,13 @@ void TfrmModule::SetBusy(bool on) {
     }
 }
 
-void TfrmModule::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // A continuous test enables the window again inside busy mode: its own
-    // button, which had the focus, keeps it for the whole run.
-    if (event->type() == QEvent::EnabledChange && isEnabled() && isBusy()) busyFocus_.giveBack();
+void TfrmModule::SetBusyUsable() {
+    // The window stays enabled, so the focus stays where it is.
+    busyFocus_ = FocusKeeper();
+    tmrBusy->start();
 }
+
+void TfrmModule::changeEvent(QEvent* event) { QWidget::changeEvent(event); }
 
 bool TfrmModule::isBusy() const { return tmrBusy->isActive(); }
 

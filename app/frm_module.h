@@ -74,6 +74,9 @@ public:
 
     // Window-level state the operations use.
     void SetBusy(bool on);
+    // Busy mode for a run the person can stop (the continuous tests): the
+    // lamp blinks, but the window stays enabled; SetBusy(false) ends it.
+    void SetBusyUsable();
     int busyBlinkPhase() const { return blinkPhase_; }
     bool isBusy() const;
     // Paints the lamp, shows the text and sounds the tone, in that order.

@@ -113,9 +113,11 @@ void GuardsTest::continuousTestKeepsItsButtonFocused() {
     ConfigHome home;
     Window w = createWindow();
     w->btnDIDO->setFocus();
-    // A continuous test enters busy mode, then enables the window again.
-    w->SetBusy(true);
-    w->setEnabled(true);
+    // A continuous test's busy mode leaves the window usable: nothing is
+    // disabled, so the focus never leaves the test's button.
+    w->SetBusyUsable();
+    QVERIFY(w->isBusy());
+    QVERIFY(w->isEnabled());
     QCOMPARE(w->focusWidget(), w->btnDIDO);
     // A control the user moves to during the run keeps the focus at the end.
     w->chkDO[1]->setFocus();
