@@ -49,7 +49,7 @@ ContinuousTestSession::~ContinuousTestSession() {
 
 bool startsNewTestRun(TfrmModule& form, bool handlerActive) {
     if (!ControllerFound) {
-        form.pnMsg->setText(Msg(2));
+        form.pnMsg->setText(Msg(Message::ScanFirst));
         Beep(LowBeepHz, BeepMs);
         return false;
     }
@@ -67,7 +67,7 @@ bool openPortForTestRun(TfrmModule& form, PortSession& port) {
     if (failure.failed()) {
         form.setLamp(clRed);
         form.showReason(failure);
-        form.pnMsg->setText(Msg(14) + " : " + QString::number(ScanCommNo) + " " + Msg(15));
+        form.pnMsg->setText(Msg(Message::OpenCom) + " : " + QString::number(ScanCommNo) + " " + Msg(Message::Error));
         Beep(LowBeepHz, BeepMs);
         return false;
     }

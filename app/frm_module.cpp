@@ -535,7 +535,7 @@ void TfrmModule::reportOutcome(bool success, const QString& text) {
 
 void TfrmModule::reportRefusal() {
     setLamp(clRed);
-    pnMsg->setText(Msg(2));
+    pnMsg->setText(Msg(Message::ScanFirst));
     pnMsg->repaint();
     Beep(LowBeepHz, BeepMs);
 }

@@ -250,7 +250,7 @@ void TfrmModule::RunDIDOLoop() {
 
 void TfrmModule::btnDIDOClick() {
     if (!startsNewTestRun(*this, didoHandlerActive_)) return;
-    ContinuousTestSession session(*this, btnDIDO, Msg(4), btnProcess, didoHandlerActive_);
+    ContinuousTestSession session(*this, btnDIDO, Msg(Message::Cancel), btnProcess, didoHandlerActive_);
     PortSession port(link_);
     if (!openPortForTestRun(*this, port)) return;
     RunDIDOLoop();
@@ -258,7 +258,7 @@ void TfrmModule::btnDIDOClick() {
 
 void TfrmModule::btnProcessClick() {
     if (!startsNewTestRun(*this, processHandlerActive_)) return;
-    ContinuousTestSession session(*this, btnProcess, Msg(3), btnDIDO, processHandlerActive_);
+    ContinuousTestSession session(*this, btnProcess, Msg(Message::CancelAutoTest), btnDIDO, processHandlerActive_);
     // Each step opens and closes the port itself and shows its own outcome.
     btnSetDateClick();
     link_.pause(100);

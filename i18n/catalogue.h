@@ -2,6 +2,8 @@
 // The 44 window messages in English, simplified and traditional Chinese.
 #include <QString>
 
+#include "ops/messages.h"
+
 constexpr int MessageCount = 44;
 constexpr int LanguageCount = 3;
 
@@ -9,3 +11,4 @@ constexpr int LanguageCount = 3;
 QString catalogueText(int message, int language);
 // Message n in the window's current LanguageNo (i18n/language.cpp, with the window).
 QString Msg(int message);
+inline QString Msg(Message message) { return Msg(messageNo(message)); }

@@ -33,24 +33,24 @@ void TfrmModule::btnBIG5Click() { selectLanguage(this, 2); }
 // list items, the baud rate controls, the DI/DO controls, the language
 // buttons, the clock panels, chkLock and the edits stay as they are.
 void TfrmModule::FormShow() {
-    setWindowTitle(Msg(1));
-    pnVELDO->setText(Msg(0));
-    pnMsg->setText(Msg(2));
-    pnSerial->setText(Msg(17) + QStringLiteral(" : __"));
-    pnVersion->setText(Msg(18) + QStringLiteral(" : __.__-__"));
-    lblTestCard->setText(Msg(9) + QStringLiteral(":"));
-    lblAlarm->setText(Msg(26) + QStringLiteral(":"));
-    btnScan->setText(Msg(16));
-    btnSetDate->setText(Msg(23));
-    btnAlarm->setText(Msg(27));
-    btnSetCard->setText(Msg(30));
-    btnProcess->setText(Msg(5));
-    gbDefault->setTitle(Msg(8));
-    pcDefault->setTabText(pcDefault->indexOf(tsDefault), Msg(10));
-    pcDefault->setTabText(pcDefault->indexOf(tsSerial), Msg(39));
-    btnFactory->setText(QStringLiteral("(") + Msg(6) + QStringLiteral(")"));
-    btnExit->setText(Msg(13));
-    lblCommand->setText(Msg(40));
-    btnCommand->setText(Msg(40));
-    lblRecCommand->setText(Msg(43));
+    setWindowTitle(Msg(Message::Title));
+    pnVELDO->setText(Msg(Message::Company));
+    pnMsg->setText(Msg(Message::ScanFirst));
+    pnSerial->setText(Msg(Message::ModelAndId) + QStringLiteral(" : __"));
+    pnVersion->setText(Msg(Message::Version) + QStringLiteral(" : __.__-__"));
+    lblTestCard->setText(Msg(Message::TestCard) + QStringLiteral(":"));
+    lblAlarm->setText(Msg(Message::AlarmTest) + QStringLiteral(":"));
+    btnScan->setText(Msg(Message::ScanController));
+    btnSetDate->setText(Msg(Message::SetDateTime));
+    btnAlarm->setText(Msg(Message::SetAlarm));
+    btnSetCard->setText(Msg(Message::AddReaderCard));
+    btnProcess->setText(Msg(Message::AutoTest));
+    gbDefault->setTitle(Msg(Message::QuickSetting));
+    pcDefault->setTabText(pcDefault->indexOf(tsDefault), Msg(Message::Default));
+    pcDefault->setTabText(pcDefault->indexOf(tsSerial), Msg(Message::Command));
+    btnFactory->setText(QStringLiteral("(") + Msg(Message::FactoryDefault) + QStringLiteral(")"));
+    btnExit->setText(Msg(Message::Exit));
+    lblCommand->setText(Msg(Message::TestCommand));
+    btnCommand->setText(Msg(Message::TestCommand));
+    lblRecCommand->setText(Msg(Message::RecCommand));
 }
