@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/frm_module.h"
 #include "app/look.h"
+#include "app/text_console.h"
 #include "link/com_ports.h"
 #include "res/pictures.h"
 #include "trace/trace_sink.h"
@@ -27,6 +28,7 @@ bool writeAll(std::FILE* stream, const std::string& text) {
 int main(int argc, char** argv) {
     // Answered before QApplication exists, so --help and --version need no display.
     const CommandLine commandLine = parseCommandLine(argc, argv);
+    if (commandLine.action != CommandLine::Action::OpenWindow) useStartingConsole();
     switch (commandLine.action) {
     case CommandLine::Action::Help: return writeAll(stdout, helpText()) ? 0 : 1;
     case CommandLine::Action::Version: return writeAll(stdout, versionText()) ? 0 : 1;
