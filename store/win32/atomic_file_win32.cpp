@@ -20,6 +20,21 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
     return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1)};
 }
 
+// Windows says "path not found" both when a folder on the way is missing and
+// when a plain file stands where a folder should be; only the first is
+// nothing at the path. True when the nearest part of the path that exists is
+// not a folder.
+bool fileStandsInThePath(const std::string& path) {
+    std::string folder = splitPath(path).first;
+    for (;;) {
+        const DWORD attributes = ::GetFileAttributesW(widen(folder).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        const std::string up = splitPath(folder).first;
+        if (up == folder || up == ".") return false;
+        folder = up;
+    }
+}
+
 FileStatus failure(FileError error, const std::string& what, const std::string& path, DWORD err) {
     return FileStatus{error, what + " " + path + ": " + systemErrorText(err)};
 }
@@ -117,7 +132,8 @@ FileContents readWholeFile(const std::string& path) {
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         const DWORD err = ::GetLastError();
-        const bool missing = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+        const bool missing =
+            err == ERROR_FILE_NOT_FOUND || (err == ERROR_PATH_NOT_FOUND && !fileStandsInThePath(path));
         out.status = failure(missing ? FileError::Missing : FileError::Unreadable, "cannot read", path, err);
         return out;
     }
