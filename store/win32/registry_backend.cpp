@@ -11,7 +11,15 @@ namespace store {
 
 namespace {
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+// Built piece by piece: GCC 12 warns (wrongly, -Wrestrict) about "\"" + text.
+std::string quoted(std::string_view name) {
+    std::string text;
+    text.reserve(name.size() + 2);
+    text += '"';
+    text += name;
+    text += '"';
+    return text;
+}
 
 // Owns an open registry key.
 class KeyHandle {
