@@ -238,6 +238,9 @@ TfrmModule::TfrmModule(QWidget* parent) : QWidget(parent) {
 }
 
 TfrmModule::~TfrmModule() {
+    // The controls are deleted after this body, and deleting a focused one
+    // moves the focus: the watch must not see a window that is half gone.
+    disconnect(focusWatch_);
     if (frmModule == this) frmModule = nullptr;
 }
 
@@ -261,7 +264,7 @@ void TfrmModule::buildControls() {
     // it has the focus; Qt clears btnScan's look when it loses the focus and,
     // outside a dialog, never gives it back. Here it comes back as soon as no
     // other button of the window has the focus.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && now->window() != this) return;
         auto* button = qobject_cast<QPushButton*>(now);
         btnScan->setDefault(!button || button == btnScan);

@@ -165,6 +165,7 @@ private:
     bool didoHandlerActive_ = false;
     bool processHandlerActive_ = false;
     bool scanStopRequested_ = false;
+    QMetaObject::Connection focusWatch_;   // btnScan's default look follows the focus
     Link link_;
 };
 
