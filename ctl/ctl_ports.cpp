@@ -45,8 +45,9 @@ CtlStatus CtlRun::ports() {
     const PortReport report = portReport(map);
 
     CtlEvent head;
-    head.text = report.manualMap ? "COM ports by hand: the links in " + configDir_ + "/ports"
-                                 : "COM ports numbered automatically, kept in " + configDir_ + "/com-numbers";
+    head.text = report.manualMap        ? "COM ports by hand: the links in " + configDir_ + "/ports"
+                : report.systemNumbered ? std::string("COM ports as the system numbers them")
+                                        : "COM ports numbered automatically, kept in " + configDir_ + "/com-numbers";
     head.json.add("event", "map").add("manual", report.manualMap).add("ports", static_cast<int>(report.entries.size()));
     out_.print(head);
     if (!report.numbersStatus.ok()) out_.problem(report.numbersStatus.reason);

@@ -34,6 +34,18 @@ std::optional<ComNumbers> parseComNumbers(const std::string& text) {
     return numbers;
 }
 
+namespace {
+
+// The number a port has by its nature: an on-board ttyS<k> is COM<k+1>, a
+// port Windows numbered keeps the system's number.
+std::optional<int> fixedNumber(const SerialDevice& device) {
+    if (device.systemComNumber) return device.systemComNumber;
+    if (device.onboardIndex) return *device.onboardIndex + 1;
+    return std::nullopt;
+}
+
+}  // namespace
+
 ComAssignment assignComNumbers(const std::vector<SerialDevice>& devices, const ComNumbers& remembered) {
     ComAssignment result;
     result.numbers.assign(devices.size(), std::nullopt);
@@ -41,13 +53,13 @@ ComAssignment assignComNumbers(const std::vector<SerialDevice>& devices, const C
 
     std::set<int> taken;
     for (std::size_t i = 0; i < devices.size(); ++i) {
-        const auto& onboard = devices[i].onboardIndex;
-        if (onboard && *onboard + 1 >= FirstComNumber && *onboard + 1 <= LastComNumber) {
-            result.numbers[i] = *onboard + 1;
-            taken.insert(*onboard + 1);
+        const std::optional<int> fixed = fixedNumber(devices[i]);
+        if (fixed && *fixed >= FirstComNumber && *fixed <= LastComNumber) {
+            result.numbers[i] = *fixed;
+            taken.insert(*fixed);
         }
     }
-    // On-board ports are not remembered: their number follows from their name.
+    // Such ports are not remembered: their number follows from what they are.
     for (int number : taken) result.remembered.erase(number);
 
     std::map<std::string, int> byIdentity;
@@ -55,7 +67,8 @@ ComAssignment assignComNumbers(const std::vector<SerialDevice>& devices, const C
 
     std::vector<std::size_t> newcomers;
     for (std::size_t i = 0; i < devices.size(); ++i) {
-        if (result.numbers[i]) continue;
+        // A port the system numbered above 16 is out of reach, not a newcomer.
+        if (result.numbers[i] || devices[i].systemComNumber) continue;
         const auto found = byIdentity.find(devices[i].identity());
         if (found != byIdentity.end() && !taken.count(found->second)) {
             result.numbers[i] = found->second;

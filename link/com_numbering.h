@@ -1,9 +1,10 @@
 #pragma once
 // COM numbers for the serial devices present, Windows fashion: an on-board
-// ttyS<k> is COM<k+1>; every other device keeps the number remembered for its
-// identity, or gets the lowest free one the first time it is seen. Pure: the
-// remembered numbers come in and go out as values; reading and writing them
-// is com_numbers_file's business.
+// ttyS<k> is COM<k+1> (and on Windows each port keeps the number the system
+// gave it, none when that is above 16); every other device keeps the number
+// remembered for its identity, or gets the lowest free one the first time it
+// is seen. Pure: the remembered numbers come in and go out as values; reading
+// and writing them is com_numbers_file's business.
 #include <map>
 #include <optional>
 #include <string>

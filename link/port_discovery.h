@@ -24,11 +24,16 @@ struct SerialDevice {
     std::string usbSerial;
     std::string usbProduct;        // the product text the adapter reports
     std::optional<int> onboardIndex;   // k of a real on-board ttyS<k>
+    std::optional<int> systemComNumber; // Windows: the COM number the system gave the port
 
     // What its COM number is remembered by: the by-id name, else the by-path
     // name, else the kernel name.
     std::string identity() const;
 };
+
+// True where the system numbers the COM ports itself (Windows), so that no
+// number is ours to give or remember.
+bool systemNumbersComPorts();
 
 // How much to read about each device: the numbering needs only the names,
 // the port report also the driver and the USB attributes.

@@ -87,6 +87,7 @@ PortReport portReport(ComPortMap& map) {
     const ComMapView view = map.view(DiscoveryDetail::Full);
     PortReport report;
     report.manualMap = view.manual;
+    report.systemNumbered = systemNumbersComPorts() && !view.manual;
     report.numbersStatus = view.numbersStatus;
     report.entries = mapEntries(view);
     checkAvailability(report.entries, map.root());

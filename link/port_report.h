@@ -32,6 +32,7 @@ struct PortReportEntry {
 
 struct PortReport {
     bool manualMap = false;                // the ports/ folder is the map
+    bool systemNumbered = false;           // the system numbers the ports (Windows)
     std::vector<PortReportEntry> entries;  // by COM number, then the devices without one
     ComNumbersStatus numbersStatus;        // a problem with com-numbers, if any
 };

@@ -89,6 +89,8 @@ void readUsbAttributes(const fs::path& deviceLink, SerialDevice& device) {
 
 }  // namespace
 
+bool systemNumbersComPorts() { return false; }
+
 std::vector<SerialDevice> discoverSerialDevices(const std::string& root, DiscoveryDetail detail) {
     std::vector<SerialDevice> devices;
     const std::string classFolder = underRoot(root, "sys/class/tty");

@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include "link/com_numbering.h"
 #include "store/win32/text_win32.h"
 
 namespace {
@@ -47,18 +46,20 @@ std::string dosDeviceTarget(const std::wstring& name) {
 
 }  // namespace
 
-// On Windows the system numbers the COM ports itself: each one keeps its own
-// number, as an on-board port does on Linux. The program reaches COM1 to
-// COM16; ports numbered above are not listed.
+bool systemNumbersComPorts() { return true; }
+
+// On Windows the system numbers the COM ports itself and each one keeps its
+// number; the program reaches COM1 to COM16, so a port numbered above is
+// listed without one.
 std::vector<SerialDevice> discoverSerialDevices(const std::string& /*root*/, DiscoveryDetail detail) {
     std::vector<SerialDevice> devices;
     for (const std::wstring& name : dosDeviceNames()) {
         const int number = comNumberOf(name);
-        if (number < FirstComNumber || number > LastComNumber) continue;
+        if (number <= 0) continue;
         SerialDevice device;
         device.kernelName = "COM" + std::to_string(number);
         device.devicePath = "\\\\.\\" + device.kernelName;
-        device.onboardIndex = number - 1;
+        device.systemComNumber = number;
         if (detail == DiscoveryDetail::Full) device.driver = dosDeviceTarget(name);
         devices.push_back(std::move(device));
     }

@@ -12,6 +12,13 @@ SerialDevice onboard(int index) {
     return device;
 }
 
+SerialDevice systemPort(int number) {
+    SerialDevice device;
+    device.kernelName = "COM" + std::to_string(number);
+    device.systemComNumber = number;
+    return device;
+}
+
 SerialDevice adapter(const std::string& kernelName, const std::string& byId = {}, const std::string& byPath = {}) {
     SerialDevice device;
     device.kernelName = kernelName;
@@ -100,6 +107,20 @@ TEST(ComNumbering, OnlySixteenNumbers) {
     // An on-board ttyS16 or beyond has no classic number within 1..16.
     const ComAssignment high = assignComNumbers({onboard(20)}, {});
     EXPECT_EQ(high.numbers[0], 1);
+}
+
+TEST(ComNumbering, PortsTheSystemNumberedKeepTheirNumbers) {
+    // Windows numbers its ports itself: nothing is remembered for them, and one
+    // numbered beyond 16 has no number here rather than a free one.
+    const std::vector<SerialDevice> ports = {systemPort(5), systemPort(20), systemPort(2)};
+    const ComAssignment fresh = assignComNumbers(ports, {});
+    EXPECT_EQ(numbersOf(fresh), (std::vector<std::optional<int>>{5, std::nullopt, 2}));
+    EXPECT_TRUE(fresh.remembered.empty());
+    EXPECT_FALSE(fresh.changed);
+
+    const ComAssignment taken = assignComNumbers(ports, {{5, "usb-a"}, {7, "usb-b"}});
+    EXPECT_EQ(numbersOf(taken), (std::vector<std::optional<int>>{5, std::nullopt, 2}));
+    EXPECT_EQ(taken.remembered, (ComNumbers{{7, "usb-b"}}));
 }
 
 TEST(ComNumbersText, RoundTrip) {

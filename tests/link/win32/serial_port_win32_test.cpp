@@ -5,12 +5,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <windows.h>
 
+#include "link/com_map.h"
 #include "link/com_ports.h"
 #include "link/port_access.h"
+#include "link/port_report.h"
 #include "link/win32/port_claim_win32.h"
 #include "link/win32/serial_port_win32.h"
 
@@ -209,6 +212,29 @@ TEST_F(Win32SerialPortTest, OpensAtTheSettingAlreadyThere) {
     const OpenResult open = openComPort(comNo_, "19200,e,8,1");
     ASSERT_TRUE(open.device) << describeFailure(open.failure);
     EXPECT_EQ(speedOf(open), 19200u);
+}
+
+TEST_F(Win32SerialPortTest, ListedUnderTheNumberTheSystemGaveIt) {
+    wchar_t temp[MAX_PATH];
+    ASSERT_GT(::GetTempPathW(MAX_PATH, temp), 0u);
+    const std::filesystem::path configDir =
+        std::filesystem::path(temp) / ("qx530-map-" + std::to_string(::GetCurrentProcessId()));
+    std::filesystem::create_directories(configDir);
+    {
+        ComPortMap map(configDir.string());
+        EXPECT_EQ(map.devicePath(comNo_), path_);
+        const auto entry = portReportFor(map, comNo_);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->availability.state, PortState::Ready);
+        EXPECT_TRUE(entry->label.starts_with("COM" + std::to_string(comNo_) + " = " + path_)) << entry->label;
+
+        const OpenResult open = openComPort(comNo_, "19200,e,8,1");
+        ASSERT_TRUE(open.device) << describeFailure(open.failure);
+        EXPECT_EQ(portReportFor(map, comNo_)->availability.state, PortState::InUse);
+    }
+    // The system's numbers are not ours to remember.
+    EXPECT_FALSE(std::filesystem::exists(configDir / "com-numbers"));
+    std::filesystem::remove_all(configDir);
 }
 
 TEST_F(Win32SerialPortTest, EmptyReadTakesAboutAMillisecond) {
