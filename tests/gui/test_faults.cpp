@@ -127,9 +127,12 @@ void FaultsTest::deviceVanishesDuringOperation() {
     QCOMPARE(bench.lamp(), clRed);
     verifyUsable(form);
 
-    // The port is gone now: the next press fails at once, cleanly.
+    // The port is gone now: the next press fails at once, cleanly, and says
+    // that COM3 no longer exists.
     form.btnSetDateClick();
     QCOMPARE(bench.status(), QString("Set Date Time Error"));
+    const QString reason = form.pnMsg->toolTip();
+    QVERIFY2(reason.startsWith("COM3") && reason.contains("no such port"), qPrintable(reason));
     verifyUsable(form);
 }
 
