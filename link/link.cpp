@@ -177,9 +177,11 @@ Exchange Link::receiveReply() {
             if (byte == CR) {
                 if (etxMark == 0 || eotMark == 0 || eotMark <= etxMark + MinEtxToEot)
                     return fail(LinkError::WrongStructure);
-                lastReply_.assign(reinterpret_cast<const char*>(rxBuf_.data()), static_cast<std::size_t>(rxPos_));
-                // The stored text ends at the first NUL, as a C string would.
-                lastReply_.resize(std::strlen(lastReply_.c_str()));
+                // The frame ends the buffer's text: bytes left behind a restart
+                // at ETX are cut off, and a NUL inside ends it early, as a C
+                // string would.
+                rxBuf_[static_cast<std::size_t>(rxPos_)] = 0;
+                lastReply_ = reinterpret_cast<const char*>(rxBuf_.data());
                 if (!replyCrcMatches(rxBuf_.data(), static_cast<std::size_t>(rxPos_)))
                     return fail(LinkError::BadCrc);
                 lastFailure_ = {};
