@@ -231,7 +231,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         check(!ok || endedAtCr, "accepted without a CR");
         // The reason matches what happened on the line.
         const LinkError error = exchange.error;
-        if (overflow) check(error == LinkError::Overflow, "overflow not reported as such");
+        // A CR that is the buffer's last byte still overflows it.
+        const bool fullAtCr = endedAtCr && sinceEtx == RxBufSize;
+        if (overflow || fullAtCr) check(error == LinkError::Overflow, "overflow not reported as such");
         else if (!ok && endedAtCr)
             check(error == LinkError::BadCrc || error == LinkError::WrongStructure, "rejected frame without its reason");
         else if (!ok) check(error == LinkError::NoReply, "silence not reported as no reply");
