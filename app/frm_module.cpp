@@ -478,7 +478,6 @@ void TfrmModule::SetBusyUsable() {
     tmrBusy->start();
 }
 
-void TfrmModule::changeEvent(QEvent* event) { QWidget::changeEvent(event); }
 
 bool TfrmModule::isBusy() const { return tmrBusy->isActive(); }
 

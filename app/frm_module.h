@@ -100,9 +100,6 @@ public:
     void endScanProgress();
     // After a scan that found nothing: what happened at each COM number.
     void showScanFailures(const std::vector<ops::PortTry>& ports, bool stopped);
-    // Esc during a scan: it ends after the try under way.
-    void requestScanStop() { scanStopRequested_ = true; }
-    bool scanStopRequested() const { return scanStopRequested_; }
 
 public slots:
     void FormCreate();
@@ -140,7 +137,6 @@ public:
     ops::WatchHooks watchHooks();
 
 protected:
-    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // Enter that no focused button took presses btnScan, the default button.
@@ -164,7 +160,6 @@ private:
     // caption is restored): every further click on its button is a stop.
     bool didoHandlerActive_ = false;
     bool processHandlerActive_ = false;
-    bool scanStopRequested_ = false;
     QMetaObject::Connection focusWatch_;   // btnScan's default look follows the focus
     Link link_;
 };

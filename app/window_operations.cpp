@@ -35,7 +35,7 @@ public:
     void settingSelected(int lineIndex) override { form_.cmbBaudRate->setCurrentIndex(lineIndex); }
     void portOpened(int comNo) override { form_.pnMsg->setText(text(Message::ScanCom) + portSuffix(comNo)); }
     void progress(int comNo, int settingNo) override { form_.showScanProgress(comNo, settingNo); }
-    bool stopRequested() override { return input_.stopRequested() || form_.scanStopRequested(); }
+    bool stopRequested() override { return input_.stopRequested(); }
 
 private:
     TfrmModule& form_;
@@ -151,7 +151,6 @@ void TfrmModule::btnScanClick() {
     BusyMode busy(*this);
     // Nothing but Esc does anything until the scan has ended.
     ScanInputGuard input;
-    scanStopRequested_ = false;
     clearReason();
 
     pnMsg->setText(text(Message::ScanController) + " ....");

@@ -261,13 +261,21 @@ CtlStatus CtlRun::scan() {
     return identity.identified ? CtlStatus::Success : failed(identity.failure);
 }
 
-CtlStatus CtlRun::info(const ops::Place& place) {
+std::optional<std::string> CtlRun::controllerIdOrReport(const char* name, Message error, const ops::Place& place,
+                                                        CtlStatus& status) {
     LinkFailure failure;
-    const auto id = controllerId(place, failure);
+    auto id = controllerId(place, failure);
     if (!id) {
-        out_.print(resultEvent("info", false, message(Message::NotFound), place, failure));
-        return failed(failure);
+        out_.print(resultEvent(name, false, message(error), place, failure));
+        status = failed(failure);
     }
+    return id;
+}
+
+CtlStatus CtlRun::info(const ops::Place& place) {
+    CtlStatus refused = CtlStatus::Success;
+    const auto id = controllerIdOrReport("info", Message::NotFound, place, refused);
+    if (!id) return refused;
     const ops::Identity identity = ops::identifyController(link_, place, *id);
     const std::string portNo = options_.device.empty() ? std::to_string(place.comNo) : options_.device;
     const std::string text = message(identity.identified ? Message::InfoOk : Message::InfoError) + " : #" + portNo + ")";
@@ -280,12 +288,9 @@ CtlStatus CtlRun::info(const ops::Place& place) {
 }
 
 CtlStatus CtlRun::setClock(const ops::Place& place) {
-    LinkFailure failure;
-    const auto id = controllerId(place, failure);
-    if (!id) {
-        out_.print(resultEvent("set-clock", false, message(Message::SetDateTimeError), place, failure));
-        return failed(failure);
-    }
+    CtlStatus refused = CtlStatus::Success;
+    const auto id = controllerIdOrReport("set-clock", Message::SetDateTimeError, place, refused);
+    if (!id) return refused;
     // The time sent is the one of the last attempt.
     std::tm sent{};
     const ops::TimeSource source = [&]() {
@@ -301,12 +306,9 @@ CtlStatus CtlRun::setClock(const ops::Place& place) {
 }
 
 CtlStatus CtlRun::alarm(const ops::Place& place) {
-    LinkFailure failure;
-    const auto id = controllerId(place, failure);
-    if (!id) {
-        out_.print(resultEvent("alarm", false, message(Message::SetAlarmError), place, failure));
-        return failed(failure);
-    }
+    CtlStatus refused = CtlStatus::Success;
+    const auto id = controllerIdOrReport("alarm", Message::SetAlarmError, place, refused);
+    if (!id) return refused;
     const ops::Outcome outcome = ops::triggerAlarm(link_, place, *id, options_.alarmKind);
     CtlEvent event = resultEvent("alarm", outcome, place);
     event.json.add("kind", options_.alarmKind).add("kindName", AlarmKindNames[options_.alarmKind]);
@@ -316,12 +318,9 @@ CtlStatus CtlRun::alarm(const ops::Place& place) {
 }
 
 CtlStatus CtlRun::card(const ops::Place& place) {
-    LinkFailure failure;
-    const auto id = controllerId(place, failure);
-    if (!id) {
-        out_.print(resultEvent("card", false, message(Message::AddReaderCardError), place, failure));
-        return failed(failure);
-    }
+    CtlStatus refused = CtlStatus::Success;
+    const auto id = controllerIdOrReport("card", Message::AddReaderCardError, place, refused);
+    if (!id) return refused;
     const ops::Outcome outcome = ops::addReaderAndCard(link_, place, *id, options_.cardId);
     CtlEvent event = resultEvent("card", outcome, place);
     event.json.add("card", options_.cardId);
@@ -331,12 +330,9 @@ CtlStatus CtlRun::card(const ops::Place& place) {
 }
 
 CtlStatus CtlRun::factoryDefault(const ops::Place& place) {
-    LinkFailure failure;
-    const auto id = controllerId(place, failure);
-    if (!id) {
-        out_.print(resultEvent("factory-default", false, message(Message::SetFactoryDefaultError), place, failure));
-        return failed(failure);
-    }
+    CtlStatus refused = CtlStatus::Success;
+    const auto id = controllerIdOrReport("factory-default", Message::SetFactoryDefaultError, place, refused);
+    if (!id) return refused;
     // As the window: the clock first, whatever becomes of it, then the series.
     ops::FactoryHooks hooks;
     hooks.dateSet = [&](const ops::Outcome& clock) { out_.print(resultEvent("set-clock", clock, place)); };
@@ -353,12 +349,9 @@ CtlStatus CtlRun::factoryDefault(const ops::Place& place) {
 }
 
 CtlStatus CtlRun::lineSetting(const ops::Place& place) {
-    LinkFailure failure;
-    const auto id = controllerId(place, failure);
-    if (!id) {
-        out_.print(resultEvent("line-setting", false, message(Message::SetModuleBaudRateError), place, failure));
-        return failed(failure);
-    }
+    CtlStatus refused = CtlStatus::Success;
+    const auto id = controllerIdOrReport("line-setting", Message::SetModuleBaudRateError, place, refused);
+    if (!id) return refused;
     const ops::Outcome outcome = ops::setLineSetting(link_, place, *id, options_.lineSetting);
     CtlEvent event = resultEvent("line-setting", outcome, place);
     event.json.add("newLine", LineSettings[options_.lineSetting]);
@@ -370,12 +363,9 @@ CtlStatus CtlRun::lineSetting(const ops::Place& place) {
 }
 
 CtlStatus CtlRun::send(const ops::Place& place) {
-    LinkFailure failure;
-    const auto id = controllerId(place, failure);
-    if (!id) {
-        out_.print(resultEvent("send", false, message(Message::TestCommandError), place, failure));
-        return failed(failure);
-    }
+    CtlStatus refused = CtlStatus::Success;
+    const auto id = controllerIdOrReport("send", Message::TestCommandError, place, refused);
+    if (!id) return refused;
     const ops::Outcome outcome = ops::sendConsoleCommand(link_, place, *id, options_.text);
     CtlEvent event = resultEvent("send", outcome, place);
     event.json.add("request", *id + options_.text);

@@ -54,6 +54,10 @@ private:
     std::optional<ops::Place> place() const;
     // --id, else the ID the controller at the place answers with.
     std::optional<std::string> controllerId(const ops::Place& place, LinkFailure& failure);
+    // The ID, or nothing after the failure was printed as the command's
+    // result with `error` as its message and its exit status put in status.
+    std::optional<std::string> controllerIdOrReport(const char* name, Message error, const ops::Place& place,
+                                                    CtlStatus& status);
 
     // The window's message in this run's language (English where a language has no text).
     std::string message(Message which) const;
