@@ -11,7 +11,7 @@
 #include "app/colours.h"
 #include "app/frm_module.h"
 #include "app/globals.h"
-#include "i18n/catalogue.h"
+#include "app/language.h"
 #include "link/link.h"
 
 namespace {

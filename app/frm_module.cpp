@@ -3,6 +3,7 @@
 #include "app/beep.h"
 #include "app/colours.h"
 #include "app/globals.h"
+#include "app/language.h"
 #include "app/settings_store.h"
 #include "app/shape.h"
 #include "i18n/catalogue.h"

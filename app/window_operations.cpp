@@ -16,7 +16,7 @@
 #include "app/shape.h"
 #include "app/wire_text.h"
 #include "link/commands.h"
-#include "i18n/catalogue.h"
+#include "app/language.h"
 #include "link/line_settings.h"
 #include "ops/sequences.h"
 

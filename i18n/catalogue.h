@@ -9,6 +9,3 @@ constexpr int LanguageCount = 3;
 
 // Message n (0..43) in language (0..2).
 QString catalogueText(int message, int language);
-// Message n in the window's current LanguageNo (i18n/language.cpp, with the window).
-QString Msg(int message);
-inline QString Msg(Message message) { return Msg(messageNo(message)); }

@@ -27,6 +27,7 @@
 #include "app/beep.h"
 #include "app/colours.h"
 #include "app/globals.h"
+#include "app/language.h"
 #include "app/look.h"
 #include "app/shape.h"
 #include "i18n/catalogue.h"

@@ -1,5 +1,6 @@
 #include "app/frm_module.h"
 #include "app/globals.h"
+#include "app/language.h"
 #include "i18n/catalogue.h"
 #include "store/settings.h"
 
