@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     controller.clearLog();
 
     constexpr int RunMs = 10000;
-    QTimer::singleShot(RunMs, &form, [&] { form.btnDIDO->click(); });
+    QTimer::singleShot(RunMs, &form, [&] { form.findChild<QPushButton*>("btnDIDO")->click(); });
     const double cpuStart = threadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     form.btnDIDOClick();

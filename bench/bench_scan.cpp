@@ -20,7 +20,7 @@ double timeScan(bool locked) {
     frmModule = &form;
     form.show();
     QApplication::processEvents();
-    form.chkLock->setChecked(locked);
+    form.findChild<QCheckBox*>("chkLock")->setChecked(locked);
     const auto start = std::chrono::steady_clock::now();
     form.btnScanClick();
     const double ms = secondsSince(start) * 1000;

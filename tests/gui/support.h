@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "app/frm_module.h"
+#include "support_controls.h"
 
 namespace guitest {
 

@@ -6,6 +6,8 @@
 #include "app/globals.h"
 #include "app/shape.h"
 
+using guitest::ui;
+
 SimBench::~SimBench() {
     window_.reset();
     controllers_.clear();
@@ -34,9 +36,9 @@ void SimBench::scanAndForget() {
     clearTones();
 }
 
-QColor SimBench::lamp() const { return window_->shComm->brushColor(); }
+QColor SimBench::lamp() const { return ui(*window_).shComm->brushColor(); }
 
-QString SimBench::status() const { return window_->pnMsg->text(); }
+QString SimBench::status() const { return ui(*window_).pnMsg->text(); }
 
 void SimBench::whileRunning(const std::function<void()>& action, const std::function<void()>& tick) {
     QTimer timer;

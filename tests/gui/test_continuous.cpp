@@ -15,6 +15,8 @@
 #include "link/serial_port.h"
 #include "support_sim.h"
 
+using guitest::ui;
+
 using Payloads = std::vector<std::string>;
 
 namespace {
@@ -29,13 +31,13 @@ void verifyIdleWindow(TfrmModule& form) {
     QVERIFY(!form.isBusy());
     QVERIFY(!TestRunning);
     QVERIFY(!form.link().isOpen());
-    for (QWidget* w : std::initializer_list<QWidget*>{form.btnScan, form.btnExit, form.btnFactory, form.btnSetDate,
-                                                     form.btnAlarm, form.btnSetCard, form.gbDefault, form.btnEng,
-                                                     form.btnGB, form.btnBIG5, form.btnDIDO, form.btnProcess,
-                                                     form.btnBaudRate, form.cmbBaudRate})
+    for (QWidget* w : std::initializer_list<QWidget*>{ui(form).btnScan, ui(form).btnExit, ui(form).btnFactory, ui(form).btnSetDate,
+                                                     ui(form).btnAlarm, ui(form).btnSetCard, ui(form).gbDefault, ui(form).btnEng,
+                                                     ui(form).btnGB, ui(form).btnBIG5, ui(form).btnDIDO, ui(form).btnProcess,
+                                                     ui(form).btnBaudRate, ui(form).cmbBaudRate})
         QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
-    for (TShape* lamp : form.shDI) QCOMPARE(lamp->brushColor(), clWhite);
-    for (QCheckBox* box : form.chkDO) QVERIFY(!box->isChecked());
+    for (TShape* lamp : ui(form).shDI) QCOMPARE(lamp->brushColor(), clWhite);
+    for (QCheckBox* box : ui(form).chkDO) QVERIFY(!box->isChecked());
 }
 
 }  // namespace
@@ -61,16 +63,16 @@ void ContinuousTest::refusedBeforeScan() {
     SimBench bench;
     auto& sim = bench.addController();
     TfrmModule& form = bench.window();
-    const QString didoCaption = form.btnDIDO->text();
-    const QString autoCaption = form.btnProcess->text();
+    const QString didoCaption = ui(form).btnDIDO->text();
+    const QString autoCaption = ui(form).btnProcess->text();
     form.btnDIDOClick();
     form.btnProcessClick();
 
     QVERIFY(sim.payloads().empty());
     QCOMPARE(bench.status(), QString("Start Scan Controller!"));
     QCOMPARE(bench.tones(), (Tones{{300, 300}, {300, 300}}));
-    QCOMPARE(form.btnDIDO->text(), didoCaption);
-    QCOMPARE(form.btnProcess->text(), autoCaption);
+    QCOMPARE(ui(form).btnDIDO->text(), didoCaption);
+    QCOMPARE(ui(form).btnProcess->text(), autoCaption);
 }
 
 void ContinuousTest::portHeldElsewhere() {
@@ -84,11 +86,11 @@ void ContinuousTest::portHeldElsewhere() {
 
     QCOMPARE(bench.status(), QString("Open COM : 3 Error"));
     // Beside the specified text, the reason: the port is in use.
-    QVERIFY2(form.pnMsg->toolTip().contains("in use"), qPrintable(form.pnMsg->toolTip()));
-    QCOMPARE(form.pnMsg->accessibleDescription(), form.pnMsg->toolTip());
+    QVERIFY2(ui(form).pnMsg->toolTip().contains("in use"), qPrintable(ui(form).pnMsg->toolTip()));
+    QCOMPARE(ui(form).pnMsg->accessibleDescription(), ui(form).pnMsg->toolTip());
     QCOMPARE(bench.lamp(), clRed);
     QCOMPARE(bench.tones(), (Tones{{300, 300}}));
-    QCOMPARE(form.btnDIDO->text(), QString("DI/DO"));
+    QCOMPARE(ui(form).btnDIDO->text(), QString("DI/DO"));
     QVERIFY(sim.payloads().empty());
     holder.device.reset();
     verifyIdleWindow(form);
@@ -100,21 +102,21 @@ void ContinuousTest::cycleSendsTickedOutputsInOrderAndShowsInputs() {
     bench.scanAndForget();
     sim.setInputs("101x");
     TfrmModule& form = bench.window();
-    form.chkDO[1]->setChecked(true);
-    form.chkDO[3]->setChecked(true);
+    ui(form).chkDO[1]->setChecked(true);
+    ui(form).chkDO[3]->setChecked(true);
 
     QColor lamps[4];
     bool processDisabled = false, baudRateDisabled = false;
     QString caption;
     bool stopped = false;
     bench.whileRunning([&] { form.btnDIDOClick(); }, [&] {
-        if (!stopped && countOf(sim.payloads(), "01PJ") >= 1 && form.pnDate->text().size() == 20) {
-            for (int i = 0; i < 4; ++i) lamps[i] = form.shDI[i]->brushColor();
-            processDisabled = !form.btnProcess->isEnabled();
-            baudRateDisabled = !form.btnBaudRate->isEnabled() && !form.cmbBaudRate->isEnabled();
-            caption = form.btnDIDO->text();
+        if (!stopped && countOf(sim.payloads(), "01PJ") >= 1 && ui(form).pnDate->text().size() == 20) {
+            for (int i = 0; i < 4; ++i) lamps[i] = ui(form).shDI[i]->brushColor();
+            processDisabled = !ui(form).btnProcess->isEnabled();
+            baudRateDisabled = !ui(form).btnBaudRate->isEnabled() && !ui(form).cmbBaudRate->isEnabled();
+            caption = ui(form).btnDIDO->text();
             stopped = true;
-            QTest::mouseClick(form.btnDIDO, Qt::LeftButton);
+            QTest::mouseClick(ui(form).btnDIDO, Qt::LeftButton);
         }
     });
 
@@ -137,15 +139,15 @@ void ContinuousTest::untickedBoxSendsNothingFromTheNextCycle() {
     auto& sim = bench.addController();
     bench.scanAndForget();
     TfrmModule& form = bench.window();
-    form.chkDO[0]->setChecked(true);
+    ui(form).chkDO[0]->setChecked(true);
     std::size_t sentWhenUnticked = 0;
     bench.whileRunning([&] { form.btnDIDOClick(); }, [&] {
         const Payloads sent = sim.payloads();
         if (sentWhenUnticked == 0 && countOf(sent, "01PJ") == 1) {
             sentWhenUnticked = sent.size();
-            form.chkDO[0]->setChecked(false);
+            ui(form).chkDO[0]->setChecked(false);
         } else if (sentWhenUnticked > 0 && countOf(sent, "01PJ") == 3 && TestRunning) {
-            QTest::mouseClick(form.btnDIDO, Qt::LeftButton);
+            QTest::mouseClick(ui(form).btnDIDO, Qt::LeftButton);
         }
     });
 
@@ -163,12 +165,12 @@ void ContinuousTest::longPollShowsRecordAndAcknowledges() {
     bench.scanAndForget();
     sim.queuePollRecords({"A-20261211043534-1234-12345"});
     TfrmModule& form = bench.window();
-    form.pnMsg->setText("before");
+    ui(form).pnMsg->setText("before");
     QString record;
     bench.whileRunning([&] { form.btnDIDOClick(); }, [&] {
         if (record.isEmpty() && countOf(sim.payloads(), "01IB") == 1) {
             record = bench.status();
-            QTest::mouseClick(form.btnDIDO, Qt::LeftButton);
+            QTest::mouseClick(ui(form).btnDIDO, Qt::LeftButton);
         }
     });
 
@@ -183,12 +185,12 @@ void ContinuousTest::stopByClick() {
     auto& sim = bench.addController();
     bench.scanAndForget();
     TfrmModule& form = bench.window();
-    form.pnMsg->setText("before");
+    ui(form).pnMsg->setText("before");
     bool clicked = false;
     bench.whileRunning([&] { form.btnDIDOClick(); }, [&] {
         if (!clicked && countOf(sim.payloads(), "01PJ") >= 2) {
             clicked = true;
-            QTest::mouseClick(form.btnDIDO, Qt::LeftButton);
+            QTest::mouseClick(ui(form).btnDIDO, Qt::LeftButton);
         }
     });
 
@@ -197,7 +199,7 @@ void ContinuousTest::stopByClick() {
     QCOMPARE(bench.lamp(), clYellow);
     QCOMPARE(bench.tones(), (Tones{{1000, 300}}));
     QCOMPARE(bench.status(), QString("before"));
-    QCOMPARE(form.btnDIDO->text(), QString("DI/DO"));
+    QCOMPARE(ui(form).btnDIDO->text(), QString("DI/DO"));
     verifyIdleWindow(form);
 }
 
@@ -213,8 +215,8 @@ void ContinuousTest::pollFailureAndPulledDevice() {
     auto& sim = bench.addController();
     bench.scanAndForget();
     TfrmModule& form = bench.window();
-    form.chkDO[0]->setChecked(true);
-    form.pnMsg->setText("before");
+    ui(form).chkDO[0]->setChecked(true);
+    ui(form).pnMsg->setText("before");
     bool done = false;
     bench.whileRunning([&] { form.btnDIDOClick(); }, [&] {
         if (!done && countOf(sim.payloads(), "01PJ") >= 1) {
@@ -240,7 +242,7 @@ void ContinuousTest::stopClickDuringFailingPollEndsAsStop() {
     bench.whileRunning([&] { form.btnDIDOClick(); }, [&] {
         if (!clicked && countOf(sim.payloads(), "01PJ") == 1) {
             clicked = true;
-            QTest::mouseClick(form.btnDIDO, Qt::LeftButton);
+            QTest::mouseClick(ui(form).btnDIDO, Qt::LeftButton);
         }
     });
 
@@ -262,10 +264,10 @@ void ContinuousTest::clicksWhileEndingNeverStartASecondRun() {
     bench.whileRunning([&] { form.btnDIDOClick(); }, [&] {
         // The first click stops the run; the later ones land while it ends.
         const bool firstStop = clicks == 0 && countOf(sim.payloads(), "01PJ") >= 1;
-        const bool whileEnding = clicks >= 1 && clicks < 5 && !TestRunning && form.btnDIDO->text() == "Cancel";
+        const bool whileEnding = clicks >= 1 && clicks < 5 && !TestRunning && ui(form).btnDIDO->text() == "Cancel";
         if (firstStop || whileEnding) {
             ++clicks;
-            QTest::mouseClick(form.btnDIDO, Qt::LeftButton);
+            QTest::mouseClick(ui(form).btnDIDO, Qt::LeftButton);
         }
     });
 
@@ -281,15 +283,15 @@ void ContinuousTest::autoTestOrderWithStopDuringAlarmWait() {
     auto& sim = bench.addController();
     bench.scanAndForget();
     TfrmModule& form = bench.window();
-    form.edCardID->setText("00001234");
+    ui(form).edCardID->setText("00001234");
     bool clicked = false, didoDisabled = false;
     QString caption;
     bench.whileRunning([&] { form.btnProcessClick(); }, [&] {
         if (!clicked && countOf(sim.payloads(), "01JF1") == 1) {
             clicked = true;
-            didoDisabled = !form.btnDIDO->isEnabled();
-            caption = form.btnProcess->text();
-            QTest::mouseClick(form.btnProcess, Qt::LeftButton);
+            didoDisabled = !ui(form).btnDIDO->isEnabled();
+            caption = ui(form).btnProcess->text();
+            QTest::mouseClick(ui(form).btnProcess, Qt::LeftButton);
         }
     });
 
@@ -304,7 +306,7 @@ void ContinuousTest::autoTestOrderWithStopDuringAlarmWait() {
     QCOMPARE(caption, QString("Cancel Auto Test"));
     QCOMPARE(bench.tones(), (Tones{{1000, 300}, {1000, 300}, {1000, 300}}));
     QCOMPARE(bench.lamp(), clYellow);
-    QCOMPARE(form.btnProcess->text(), QString("Auto Test"));
+    QCOMPARE(ui(form).btnProcess->text(), QString("Auto Test"));
     verifyIdleWindow(form);
 }
 

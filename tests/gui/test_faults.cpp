@@ -22,6 +22,8 @@
 #include "link/serial_port.h"
 #include "support_sim.h"
 
+using guitest::ui;
+
 using Payloads = std::vector<std::string>;
 using Handler = void (TfrmModule::*)();
 Q_DECLARE_METATYPE(Handler)
@@ -34,8 +36,8 @@ void verifyUsable(TfrmModule& form) {
     QVERIFY(!TestRunning);
     QVERIFY(!form.link().isOpen());
     QVERIFY(QApplication::overrideCursor() == nullptr);
-    QVERIFY(form.btnScan->isEnabled());
-    QVERIFY(form.btnExit->isEnabled());
+    QVERIFY(ui(form).btnScan->isEnabled());
+    QVERIFY(ui(form).btnExit->isEnabled());
 }
 
 // A child process that holds a device open (as another program would) until
@@ -131,7 +133,7 @@ void FaultsTest::deviceVanishesDuringOperation() {
     // that COM3 no longer exists.
     form.btnSetDateClick();
     QCOMPARE(bench.status(), QString("Set Date Time Error"));
-    const QString reason = form.pnMsg->toolTip();
+    const QString reason = ui(form).pnMsg->toolTip();
     QVERIFY2(reason.startsWith("COM3") && reason.contains("no such port"), qPrintable(reason));
     verifyUsable(form);
 }
@@ -176,9 +178,9 @@ void FaultsTest::portHeldByAnotherProcess() {
     QCOMPARE(bench.status(), error);
     QCOMPARE(bench.lamp(), clRed);
     // The reason beside the specified text names the port's holder.
-    const QString reason = form.pnMsg->toolTip();
+    const QString reason = ui(form).pnMsg->toolTip();
     QVERIFY2(reason.contains("in use") && reason.contains(QString::number(holder.pid())), qPrintable(reason));
-    QCOMPARE(form.pnMsg->accessibleDescription(), reason);
+    QCOMPARE(ui(form).pnMsg->accessibleDescription(), reason);
     verifyUsable(form);
 }
 
@@ -217,16 +219,16 @@ void FaultsTest::typedTextsOfEveryKind() {
     bench.scanAndForget();
     TfrmModule& form = bench.window();
 
-    form.edCardID->setText(text);
+    ui(form).edCardID->setText(text);
     form.btnSetCardClick();
     verifyUsable(form);
-    form.edCommand->setText(text);
+    ui(form).edCommand->setText(text);
     form.btnCommandClick();
     verifyUsable(form);
 
     // Whatever the edit kept went out byte for byte, unless it broke the frame.
-    const QByteArray card = form.edCardID->text().toUtf8();
-    const QByteArray command = form.edCommand->text().toUtf8();
+    const QByteArray card = ui(form).edCardID->text().toUtf8();
+    const QByteArray command = ui(form).edCommand->text().toUtf8();
     const bool framable = !card.contains('\x02') && !card.contains('\r') && !command.contains('\x02') &&
                           !command.contains('\r');
     if (framable) {
@@ -238,7 +240,7 @@ void FaultsTest::typedTextsOfEveryKind() {
 
     // The card ID survives a restart exactly as it stood in the edit, and the
     // other settings with it.
-    const QString kept = form.edCardID->text();
+    const QString kept = ui(form).edCardID->text();
     loadSettings(bench.configDir().toStdString());
     QCOMPARE(QString::fromStdString(ScanCardID), kept);
     QCOMPARE(ScanCommNo, 3);
@@ -289,8 +291,8 @@ void FaultsTest::damagedSettingsFile() {
     // Unreadable as settings: the defaults, and the file itself kept aside at
     // the first save instead of being overwritten.
     QCOMPARE(ScanCommNo, 0);
-    QCOMPARE(form->edCardID->text(), QString("00000000"));
-    form->edCardID->setText("87654321");
+    QCOMPARE(ui(*form).edCardID->text(), QString("00000000"));
+    ui(*form).edCardID->setText("87654321");
     QCOMPARE(home.storedText("ScanCardID"), QString("87654321"));
     QFile kept(home.settingsPath() + ".bad");
     QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -303,7 +305,7 @@ void FaultsTest::missingConfigurationFolder() {
     QVERIFY(QDir(home.folder()).removeRecursively());
     guitest::BeepRecorder beeps;
     auto form = guitest::createWindow();
-    QCOMPARE(form->cmbBaudRate->currentText(), QString("19200,e,8,1"));
+    QCOMPARE(ui(*form).cmbBaudRate->currentText(), QString("19200,e,8,1"));
     form->btnBIG5Click();
     QCOMPARE(home.storedText("LanguageFlag"), QString("ChineseBIG5"));
 }

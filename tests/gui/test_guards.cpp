@@ -62,8 +62,8 @@ void GuardsTest::nestedGuardsLeaveTheOuterState() {
     QFETCH(Kind, inner);
     ConfigHome home;
     Window w = createWindow();
-    w->btnSetDate->setFocus();
-    QCOMPARE(QApplication::focusWidget(), w->btnSetDate);
+    ui(*w).btnSetDate->setFocus();
+    QCOMPARE(QApplication::focusWidget(), ui(*w).btnSetDate);
 
     AnyGuard outerGuard, innerGuard;
     outerGuard.start(outer, *w);
@@ -78,8 +78,8 @@ void GuardsTest::nestedGuardsLeaveTheOuterState() {
 
     QVERIFY(w->isEnabled());
     QVERIFY(!w->isBusy());
-    QCOMPARE(w->focusWidget(), w->btnSetDate);
-    QCOMPARE(QApplication::focusWidget(), w->btnSetDate);
+    QCOMPARE(w->focusWidget(), ui(*w).btnSetDate);
+    QCOMPARE(QApplication::focusWidget(), ui(*w).btnSetDate);
 }
 
 void GuardsTest::focusComesBackUnlessItsControlIsDisabled() {
@@ -87,42 +87,42 @@ void GuardsTest::focusComesBackUnlessItsControlIsDisabled() {
     Window w = createWindow();
     for (Kind kind : {Kind::Disabled, Kind::Busy}) {
         // An edit keeps its focus too.
-        w->edCardID->setFocus();
+        ui(*w).edCardID->setFocus();
         {
             AnyGuard guard;
             guard.start(kind, *w);
-            QVERIFY(!w->edCardID->hasFocus());
+            QVERIFY(!ui(*w).edCardID->hasFocus());
             guard.end();
         }
-        QCOMPARE(w->focusWidget(), w->edCardID);
+        QCOMPARE(w->focusWidget(), ui(*w).edCardID);
 
         // A control disabled while the window was held does not get it back.
-        w->btnAlarm->setFocus();
+        ui(*w).btnAlarm->setFocus();
         {
             AnyGuard guard;
             guard.start(kind, *w);
-            w->btnAlarm->setEnabled(false);
+            ui(*w).btnAlarm->setEnabled(false);
             guard.end();
         }
-        QVERIFY(!w->btnAlarm->hasFocus());
-        w->btnAlarm->setEnabled(true);
+        QVERIFY(!ui(*w).btnAlarm->hasFocus());
+        ui(*w).btnAlarm->setEnabled(true);
     }
 }
 
 void GuardsTest::continuousTestKeepsItsButtonFocused() {
     ConfigHome home;
     Window w = createWindow();
-    w->btnDIDO->setFocus();
+    ui(*w).btnDIDO->setFocus();
     // A continuous test's busy mode leaves the window usable: nothing is
     // disabled, so the focus never leaves the test's button.
     w->SetBusyUsable();
     QVERIFY(w->isBusy());
     QVERIFY(w->isEnabled());
-    QCOMPARE(w->focusWidget(), w->btnDIDO);
+    QCOMPARE(w->focusWidget(), ui(*w).btnDIDO);
     // A control the user moves to during the run keeps the focus at the end.
-    w->chkDO[1]->setFocus();
+    ui(*w).chkDO[1]->setFocus();
     w->SetBusy(false);
-    QCOMPARE(w->focusWidget(), w->chkDO[1]);
+    QCOMPARE(w->focusWidget(), ui(*w).chkDO[1]);
 }
 
 void GuardsTest::hourglassNests() {
@@ -146,7 +146,7 @@ void GuardsTest::hourglassNests() {
 void GuardsTest::exceptionUnwindsToTheStateFound() {
     ConfigHome home;
     Window w = createWindow();
-    w->btnSetCard->setFocus();
+    ui(*w).btnSetCard->setFocus();
     try {
         HourglassCursor hourglass;
         WindowDisabled disabled(w.get());
@@ -157,7 +157,7 @@ void GuardsTest::exceptionUnwindsToTheStateFound() {
     QVERIFY(w->isEnabled());
     QVERIFY(!w->isBusy());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
-    QCOMPARE(w->focusWidget(), w->btnSetCard);
+    QCOMPARE(w->focusWidget(), ui(*w).btnSetCard);
 }
 
 QX_GUI_TEST_MAIN(GuardsTest)

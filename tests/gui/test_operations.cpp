@@ -14,6 +14,8 @@
 #include "link/link.h"
 #include "support_sim.h"
 
+using guitest::ui;
+
 using Payloads = std::vector<std::string>;
 using Handler = void (TfrmModule::*)();
 Q_DECLARE_METATYPE(Handler)
@@ -75,7 +77,7 @@ void OperationsTest::refusedBeforeScan() {
     SimBench bench;
     auto& sim = bench.addController();
     TfrmModule& form = bench.window();
-    form.cmbBaudRate->setCurrentIndex(2);
+    ui(form).cmbBaudRate->setCurrentIndex(2);
     (form.*handler)();
 
     QVERIFY(sim.payloads().empty());
@@ -87,7 +89,7 @@ void OperationsTest::refusedBeforeScan() {
     QVERIFY(QApplication::overrideCursor() == nullptr);
     // The factory default moves the list to its setting even when refused.
     const bool factory = handler == &TfrmModule::btnFactoryClick;
-    QCOMPARE(form.cmbBaudRate->currentIndex(), factory ? 5 : 2);
+    QCOMPARE(ui(form).cmbBaudRate->currentIndex(), factory ? 5 : 2);
 }
 
 void OperationsTest::silentControllerGetsExactlyTwoClockReads_data() {
@@ -128,7 +130,7 @@ void OperationsTest::setDateSendsLocalTime() {
     auto& sim = bench.addController();
     bench.scanAndForget();
     TfrmModule& form = bench.window();
-    const QString dateBefore = form.pnDate->text();
+    const QString dateBefore = ui(form).pnDate->text();
     form.btnSetDateClick();
 
     const Payloads sent = sim.payloads();
@@ -140,7 +142,7 @@ void OperationsTest::setDateSendsLocalTime() {
     QCOMPARE(bench.status(), QString("Set Date Time Ok"));
     QCOMPARE(bench.lamp(), clYellow);
     QCOMPARE(bench.tones(), (Tones{{1000, 300}}));
-    QCOMPARE(form.pnDate->text(), dateBefore);
+    QCOMPARE(ui(form).pnDate->text(), dateBefore);
 }
 
 void OperationsTest::clockReadOfWrongLengthSkipsTheCommand_data() {
@@ -166,9 +168,9 @@ void OperationsTest::alarmSendsTheSelectedKind() {
     auto& sim = bench.addController();
     bench.scanAndForget();
     TfrmModule& form = bench.window();
-    form.cmbAlarm->setCurrentIndex(3);   // Fire Alarm
+    ui(form).cmbAlarm->setCurrentIndex(3);   // Fire Alarm
     form.btnAlarmClick();
-    form.cmbAlarm->setCurrentIndex(0);   // Alarm Off
+    ui(form).cmbAlarm->setCurrentIndex(0);   // Alarm Off
     form.btnAlarmClick();
 
     QCOMPARE(toList(sim.payloads()), toList(Payloads{"01AB", "01JF3", "01AB", "01JF0"}));
@@ -196,9 +198,9 @@ void OperationsTest::cardRecordCarriesTheTypedId() {
     if (stored) bench.writeSettings({"\"ScanCardID\"=\"" + card + "\""});
     bench.scanAndForget();
     TfrmModule& form = bench.window();
-    form.pnMsg->setText("before");
-    if (!stored) form.edCardID->setText(card);
-    QCOMPARE(form.edCardID->text(), card);
+    ui(form).pnMsg->setText("before");
+    if (!stored) ui(form).edCardID->setText(card);
+    QCOMPARE(ui(form).edCardID->text(), card);
     form.btnSetCardClick();
 
     QCOMPARE(toList(sim.payloads()), toList(Payloads{"01AB", "01DCA11", record.toStdString()}));
@@ -212,7 +214,7 @@ void OperationsTest::cardNotSentWhenReaderFails() {
     bench.scanAndForget();
     sim.setBehaviour("DCA11", {sim::Fault::Silent});
     TfrmModule& form = bench.window();
-    form.pnMsg->setText("before");
+    ui(form).pnMsg->setText("before");
     QString shownDuringRun;
     bench.whileRunning([&] { form.btnSetCardClick(); },
                        [&] { if (sim.payloads().size() == 2) shownDuringRun = bench.status(); });
@@ -227,7 +229,7 @@ void OperationsTest::factorySeriesInOrderWithTheWindowHeld() {
     auto& sim = bench.addController();
     bench.scanAndForget();
     TfrmModule& form = bench.window();
-    form.cmbBaudRate->setCurrentIndex(2);
+    ui(form).cmbBaudRate->setCurrentIndex(2);
     bool enabledDuringSeries = false;
     bool cursorLostDuringSeries = false;
     bench.whileRunning([&] { form.btnFactoryClick(); }, [&] {
@@ -244,7 +246,7 @@ void OperationsTest::factorySeriesInOrderWithTheWindowHeld() {
              toList(Payloads{"01AB", "01DCA11", "01IH", "01JD", "01HK", "01AE5"}));
     QVERIFY(!enabledDuringSeries);
     QVERIFY(!cursorLostDuringSeries);
-    QCOMPARE(form.cmbBaudRate->currentIndex(), 5);
+    QCOMPARE(ui(form).cmbBaudRate->currentIndex(), 5);
     QCOMPARE(bench.status(), QString("Set Factory Default Ok"));
     QCOMPARE(bench.tones(), (Tones{{1000, 300}, {1000, 300}}));
     QVERIFY(form.isEnabled());
@@ -304,7 +306,7 @@ void OperationsTest::baudRateChangesTheSettingInUse() {
     bench.scanAndForget();
     const QString stored = bench.settingsText();
     TfrmModule& form = bench.window();
-    form.cmbBaudRate->setCurrentIndex(index);
+    ui(form).cmbBaudRate->setCurrentIndex(index);
     sim.setBehaviour("AB", {sim::Fault::None, 20});   // a reply that takes a while, as on a real line
     QStringList shown;
     bench.whileRunning([&] { form.btnBaudRateClick(); },
@@ -329,7 +331,7 @@ void OperationsTest::baudRateFailureKeepsTheSetting() {
     bench.scanAndForget();
     sim.setBehaviour("AE", {sim::Fault::Silent});
     TfrmModule& form = bench.window();
-    form.cmbBaudRate->setCurrentIndex(6);
+    ui(form).cmbBaudRate->setCurrentIndex(6);
     form.btnBaudRateClick();
 
     // The controller switched but its reply was lost: the second attempt's
@@ -349,14 +351,14 @@ void OperationsTest::consoleShowsTheWholeReply() {
 
     QCOMPARE(toList(sim.payloads()), toList(Payloads{"01AC", "01AB"}));
     QCOMPARE(bench.status(), QString("Test Command Ok."));
-    const QString shown = form.edRecCommand->text();
+    const QString shown = ui(form).edRecCommand->text();
     QCOMPARE(shown.size(), 26);
     QCOMPARE(shown.front(), QChar(0x2403));   // ETX made visible
     QCOMPARE(shown.back(), QChar(0x240D));    // CR made visible
     QVERIFY(shown.contains(QChar(0x2404)));   // EOT
     // Wider than the field: its beginning is what shows.
-    QVERIFY(form.edRecCommand->fontMetrics().horizontalAdvance(shown) > form.edRecCommand->width());
-    QCOMPARE(form.edRecCommand->cursorPosition(), 0);
+    QVERIFY(ui(form).edRecCommand->fontMetrics().horizontalAdvance(shown) > ui(form).edRecCommand->width());
+    QCOMPARE(ui(form).edRecCommand->cursorPosition(), 0);
 }
 
 void OperationsTest::consoleEmptyTextAndSilence() {
@@ -364,21 +366,21 @@ void OperationsTest::consoleEmptyTextAndSilence() {
     auto& sim = bench.addController();
     bench.scanAndForget();
     TfrmModule& form = bench.window();
-    form.edCommand->clear();
+    ui(form).edCommand->clear();
     form.btnCommandClick();
     QCOMPARE(toList(sim.payloads()), toList(Payloads{"01AC", "01"}));
     QCOMPARE(bench.status(), QString("Test Command Ok."));
-    QVERIFY(!form.edRecCommand->text().isEmpty());
+    QVERIFY(!ui(form).edRecCommand->text().isEmpty());
 
     // Silence: two attempts, each with its answer check, and the reply field
     // emptied although the press before had filled it.
     sim.clearLog();
     sim.setBehaviour("*", {sim::Fault::Silent});
-    form.edCommand->setText("ZZ");
+    ui(form).edCommand->setText("ZZ");
     form.btnCommandClick();
     QCOMPARE(toList(sim.payloads()), toList(Payloads{"01AC", "01ZZ", "01AC", "01ZZ"}));
     QCOMPARE(bench.status(), QString("Test Command Error!"));
-    QVERIFY(form.edRecCommand->text().isEmpty());
+    QVERIFY(ui(form).edRecCommand->text().isEmpty());
     QCOMPARE(bench.lamp(), clRed);
 }
 
@@ -402,9 +404,9 @@ void OperationsTest::enterRepeatsTheOperationThatHasTheFocus() {
     TfrmModule& form = bench.window();
     auto* target = form.findChild<QPushButton*>(button);
     QVERIFY(target);
-    if (target == form.btnCommand) form.pcDefault->setCurrentWidget(form.tsSerial);
+    if (target == ui(form).btnCommand) ui(form).pcDefault->setCurrentWidget(ui(form).tsSerial);
     form.activateWindow();
-    form.btnScan->setFocus();
+    ui(form).btnScan->setFocus();
     for (int tabs = 0; tabs < 30 && QApplication::focusWidget() != target; ++tabs)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), target);

@@ -18,6 +18,8 @@
 #include "app/globals.h"
 #include "support.h"
 
+using guitest::ui;
+
 class PermissionTest : public QObject {
     Q_OBJECT
 private slots:
@@ -35,11 +37,11 @@ void asOtherUser() {
     ScanBaudRate = "19200,e,8,1";
     ScanBaudRateNo = 5;
     form->btnSetDateClick();
-    QCOMPARE(form->pnMsg->text(), QString("Set Date Time Error"));
-    const QString reason = form->pnMsg->toolTip();
+    QCOMPARE(ui(*form).pnMsg->text(), QString("Set Date Time Error"));
+    const QString reason = ui(*form).pnMsg->toolTip();
     QVERIFY2(reason.contains("permission denied", Qt::CaseInsensitive), qPrintable(reason));
     QVERIFY2(reason.contains(qEnvironmentVariable("QX_TEST_DEVICE")), qPrintable(reason));
-    QCOMPARE(form->pnMsg->accessibleDescription(), reason);
+    QCOMPARE(ui(*form).pnMsg->accessibleDescription(), reason);
 }
 
 bool makeOpenToAll(const QString& path, bool directory) {

@@ -14,6 +14,8 @@
 #include "support_sim.h"
 #include "test_machine.h"
 
+using guitest::ui;
+
 using Payloads = std::vector<std::string>;
 
 class ScanTest : public QObject {
@@ -42,10 +44,10 @@ void ScanTest::firstScanStartsAtCom1AndIdentifies() {
     QVERIFY(ControllerFound);
     QCOMPARE(QString::fromStdString(ControllerID), QString("07"));
     QCOMPARE(bench.status(), QString("Get Controller Info Ok. (COM : #3)"));
-    QVERIFY(form.pnSerial->text().endsWith("  ID : 07"));
-    QVERIFY(form.pnVersion->text().startsWith("VER : "));
-    QVERIFY(form.pnSN->text().startsWith("S / N : "));
-    QCOMPARE(form.pnDate->text().size(), 20);
+    QVERIFY(ui(form).pnSerial->text().endsWith("  ID : 07"));
+    QVERIFY(ui(form).pnVersion->text().startsWith("VER : "));
+    QVERIFY(ui(form).pnSN->text().startsWith("S / N : "));
+    QCOMPARE(ui(form).pnDate->text().size(), 20);
     QCOMPARE(bench.lamp(), clYellow);
     QCOMPARE(bench.tones(), (Tones{{1000, 300}}));
     QVERIFY(!form.isBusy());
@@ -62,14 +64,14 @@ void ScanTest::foundInQuickTryStoresNothing() {
                          "\"ScanBaudRate\"=\"19200,n,8,1\""});
     const QString before = bench.settingsText();
     TfrmModule& form = bench.window();
-    form.chkLock->setChecked(false);
+    ui(form).chkLock->setChecked(false);
     form.btnScanClick();
 
     QVERIFY(ControllerFound);
     QCOMPARE(sim.payloads().front(), std::string("00AC"));
     QCOMPARE(sim.payloads().size(), std::size_t(4));
     QCOMPARE(bench.settingsText(), before);
-    QCOMPARE(form.cmbBaudRate->currentIndex(), 4);
+    QCOMPARE(ui(form).cmbBaudRate->currentIndex(), 4);
 }
 
 void ScanTest::fullScanStepsThroughSettingsAndSavesBeforeIdentifying() {
@@ -79,7 +81,7 @@ void ScanTest::fullScanStepsThroughSettingsAndSavesBeforeIdentifying() {
     auto& sim = bench.addController(3, 8);
     sim.setBehaviour("DB", {sim::Fault::Silent});
     TfrmModule& form = bench.window();
-    form.chkLock->setChecked(false);
+    ui(form).chkLock->setChecked(false);
     form.btnScanClick();
 
     // Settings 0..7 were tried twice each at their own speeds, then 8 answered.
@@ -106,7 +108,7 @@ void ScanTest::lockedScanTriesOnlyTheRememberedSetting() {
     auto& sim = bench.addController(6, 7);
     bench.writeSettings({"\"ScanBaudRateNo\"=dword:00000007", "\"ScanBaudRate\"=\"38400,e,8,1\""});
     TfrmModule& form = bench.window();
-    QVERIFY(form.chkLock->isChecked());
+    QVERIFY(ui(form).chkLock->isChecked());
     form.btnScanClick();
 
     QCOMPARE(silent.log().size(), std::size_t(2));
@@ -116,7 +118,7 @@ void ScanTest::lockedScanTriesOnlyTheRememberedSetting() {
     QVERIFY(ControllerFound);
     QVERIFY(bench.settingsText().contains("\"ScanCommNo\"=dword:00000006"));
     QVERIFY(bench.settingsText().contains("\"ScanBaudRateNo\"=dword:00000007"));
-    QCOMPARE(form.cmbBaudRate->currentIndex(), 7);
+    QCOMPARE(ui(form).cmbBaudRate->currentIndex(), 7);
 }
 
 void ScanTest::findReplyOfWrongLengthIsNoFind() {
@@ -136,11 +138,11 @@ void ScanTest::silentSerialNumberStillIdentifies() {
     auto& sim = bench.addController(3, 5);
     sim.setBehaviour("AS", {sim::Fault::Silent});
     TfrmModule& form = bench.window();
-    const QString serialBefore = form.pnSN->text();
+    const QString serialBefore = ui(form).pnSN->text();
     form.btnScanClick();
 
     QVERIFY(ControllerFound);
-    QCOMPARE(form.pnSN->text(), serialBefore);
+    QCOMPARE(ui(form).pnSN->text(), serialBefore);
     QCOMPARE(toList(sim.payloads()), toList(Payloads{"00AC", "01DB", "01AS", "01AB"}));
 }
 
@@ -175,13 +177,13 @@ void ScanTest::notFound() {
     auto& sim = bench.addController(3, 2);
     sim.setBehaviour("AC", {sim::Fault::Silent});
     TfrmModule& form = bench.window();
-    form.chkLock->setChecked(false);
+    ui(form).chkLock->setChecked(false);
     form.btnScanClick();
 
     QCOMPARE(sim.payloads().size(), std::size_t(24));   // two tries at each of twelve settings
     QVERIFY(!ControllerFound);
     QCOMPARE(bench.status(), QString("Controller Not Find"));
-    QCOMPARE(form.cmbBaudRate->currentIndex(), 5);
+    QCOMPARE(ui(form).cmbBaudRate->currentIndex(), 5);
     QCOMPARE(bench.lamp(), clRed);
     QCOMPARE(bench.tones(), (Tones{{300, 300}}));
     QVERIFY(bench.settingsText().isEmpty());
@@ -194,7 +196,7 @@ void ScanTest::escStopsTheScanAfterTheTryUnderWay() {
     auto& sim = bench.addController(3, 2);
     sim.setBehaviour("AC", {sim::Fault::Silent});
     TfrmModule& form = bench.window();
-    form.chkLock->setChecked(false);
+    ui(form).chkLock->setChecked(false);
     std::vector<TraceEvent> notes;
     form.link().setTraceHook([&](const TraceEvent& event) {
         if (event.kind == TraceEvent::Kind::Note) notes.push_back(event);
@@ -207,9 +209,9 @@ void ScanTest::escStopsTheScanAfterTheTryUnderWay() {
     QElapsedTimer sinceEsc;
     SimBench::whileRunning([&] { form.btnScanClick(); }, [&] {
         if (triesAtEsc != 0 || sim.payloads().size() < 3) return;
-        progressSeen = form.pnMsg->toolTip();
+        progressSeen = ui(form).pnMsg->toolTip();
         QTest::keyClick(&form, Qt::Key_Return);
-        QTest::mouseClick(form.btnExit, Qt::LeftButton);
+        QTest::mouseClick(ui(form).btnExit, Qt::LeftButton);
         triesAtEsc = sim.payloads().size();
         sinceEsc.start();
         QTest::keyClick(&form, Qt::Key_Escape);
@@ -222,7 +224,7 @@ void ScanTest::escStopsTheScanAfterTheTryUnderWay() {
     // It ends as a scan that found nothing ends.
     QVERIFY(!ControllerFound);
     QCOMPARE(bench.status(), QString("Controller Not Find"));
-    QCOMPARE(form.cmbBaudRate->currentIndex(), 5);
+    QCOMPARE(ui(form).cmbBaudRate->currentIndex(), 5);
     QCOMPARE(bench.lamp(), clRed);
     QCOMPARE(bench.tones(), (Tones{{300, 300}}));
     QVERIFY(bench.settingsText().isEmpty());
@@ -230,7 +232,7 @@ void ScanTest::escStopsTheScanAfterTheTryUnderWay() {
     QVERIFY(form.isEnabled());
     QCOMPARE(notes.size(), std::size_t(1));
     QCOMPARE(QString::fromStdString(notes[0].text), QString("scan stopped by the user"));
-    QVERIFY2(form.pnMsg->toolTip().startsWith("Scan stopped\n"), qPrintable(form.pnMsg->toolTip()));
+    QVERIFY2(ui(form).pnMsg->toolTip().startsWith("Scan stopped\n"), qPrintable(ui(form).pnMsg->toolTip()));
 }
 
 void ScanTest::findsAUsbAdapterThroughTheAutomaticMap() {

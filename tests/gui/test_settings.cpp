@@ -123,8 +123,8 @@ void SettingsTest::startUpLoads() {
     QCOMPARE(QString::fromStdString(ScanCardID), cardID);
     QCOMPARE(QString::fromStdString(LanguageFlag), flag);
     QCOMPARE(LanguageNo, language);
-    QCOMPARE(w->cmbBaudRate->currentIndex(), baudRateNo);
-    QCOMPARE(w->edCardID->text(), cardID);
+    QCOMPARE(ui(*w).cmbBaudRate->currentIndex(), baudRateNo);
+    QCOMPARE(ui(*w).edCardID->text(), cardID);
     QCOMPARE(w->windowTitle(), catalogueText(1, language));
     if (!file) QVERIFY(!home.settingsExist());
     else QCOMPARE(home.settings(), *file);   // start-up writes nothing back
@@ -136,7 +136,7 @@ void SettingsTest::languageButtonStoresAndSurvivesRestart() {
     home.writeSettings(stored({R"("ScanCommNo"=dword:00000003)", R"("Other"="kept \"as\" is")"}));
     {
         Window w = createWindow();
-        w->btnBIG5->click();
+        ui(*w).btnBIG5->click();
     }
     QCOMPARE(home.storedText("LanguageFlag"), QString("ChineseBIG5"));
     QCOMPARE(home.storedInteger("ScanCommNo"), std::optional<int>(3));
@@ -145,7 +145,7 @@ void SettingsTest::languageButtonStoresAndSurvivesRestart() {
     Window again = createWindow();
     QCOMPARE(LanguageNo, 2);
     QCOMPARE(again->windowTitle(), QString("VELDO QX530RM-V3 控制器設定程式 V3.20-01"));
-    QCOMPARE(again->pnMsg->text(), QString("請先掃描控制器!"));
+    QCOMPARE(ui(*again).pnMsg->text(), QString("請先掃描控制器!"));
 }
 
 void SettingsTest::everyEditChangeStoresCardID_data() {
@@ -177,7 +177,7 @@ void SettingsTest::everyEditChangeStoresCardID() {
     }
     QCOMPARE(home.storedText("ScanCardID"), expected);
     QCOMPARE(QString::fromStdString(ScanCardID), expected);
-    QCOMPARE(w->edCardID->text(), expected);
+    QCOMPARE(ui(*w).edCardID->text(), expected);
 }
 
 void SettingsTest::scanSettingsKeepOtherValues() {
@@ -203,7 +203,7 @@ void SettingsTest::unparsableFileKeptAsBadOnFirstSave() {
     Window w = createWindow();
     QCOMPARE(home.settings(), broken);   // the load touches nothing
 
-    w->btnGB->click();
+    ui(*w).btnGB->click();
     QFile bad(home.settingsPath() + ".bad");
     QVERIFY(bad.open(QIODevice::ReadOnly));
     QCOMPARE(bad.readAll(), broken);
@@ -211,7 +211,7 @@ void SettingsTest::unparsableFileKeptAsBadOnFirstSave() {
     QVERIFY(!home.storedText("ScanCardID").size());
 
     // Later saves leave the kept file alone.
-    w->btnEng->click();
+    ui(*w).btnEng->click();
     bad.seek(0);
     QCOMPARE(bad.readAll(), broken);
 }
@@ -225,12 +225,12 @@ void SettingsTest::plainFileWhereFolderShouldBe() {
     plain.close();
 
     Window w = createWindow();
-    w->btnBIG5->click();
-    w->edCardID->setText("5");
+    ui(*w).btnBIG5->click();
+    ui(*w).edCardID->setText("5");
     w->SaveScanSettings();
     // Nothing was written, nothing was shown, the language still changed.
     QCOMPARE(LanguageNo, 2);
-    QCOMPARE(w->pnMsg->text(), QString("請先掃描控制器!"));
+    QCOMPARE(ui(*w).pnMsg->text(), QString("請先掃描控制器!"));
     QCOMPARE(QDir(home.home()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"VELDO"});
     QVERIFY(plain.open(QIODevice::ReadOnly));
     QCOMPARE(plain.readAll(), QByteArray("not a folder"));

@@ -41,24 +41,24 @@ namespace {
 
 // The twenty texts FormShow writes, in its order.
 QStringList formShowTexts(const TfrmModule& w) {
-    return {w.windowTitle(),        w.pnVELDO->text(),     w.pnMsg->text(),
-            w.pnSerial->text(),     w.pnVersion->text(),   w.lblTestCard->text(),
-            w.lblAlarm->text(),     w.btnScan->text(),     w.btnSetDate->text(),
-            w.btnAlarm->text(),     w.btnSetCard->text(),  w.btnProcess->text(),
-            w.gbDefault->title(),   w.pcDefault->tabText(w.pcDefault->indexOf(w.tsDefault)),
-            w.pcDefault->tabText(w.pcDefault->indexOf(w.tsSerial)),
-            w.btnFactory->text(),   w.btnExit->text(),     w.lblCommand->text(),
-            w.btnCommand->text(),   w.lblRecCommand->text()};
+    return {w.windowTitle(),        ui(w).pnVELDO->text(),     ui(w).pnMsg->text(),
+            ui(w).pnSerial->text(),     ui(w).pnVersion->text(),   ui(w).lblTestCard->text(),
+            ui(w).lblAlarm->text(),     ui(w).btnScan->text(),     ui(w).btnSetDate->text(),
+            ui(w).btnAlarm->text(),     ui(w).btnSetCard->text(),  ui(w).btnProcess->text(),
+            ui(w).gbDefault->title(),   ui(w).pcDefault->tabText(ui(w).pcDefault->indexOf(ui(w).tsDefault)),
+            ui(w).pcDefault->tabText(ui(w).pcDefault->indexOf(ui(w).tsSerial)),
+            ui(w).btnFactory->text(),   ui(w).btnExit->text(),     ui(w).lblCommand->text(),
+            ui(w).btnCommand->text(),   ui(w).lblRecCommand->text()};
 }
 
 // Texts FormShow must leave alone.
 QStringList untouchedTexts(const TfrmModule& w) {
-    QStringList texts{w.lblBaudRate->text(), w.btnBaudRate->text(), w.btnDIDO->text(),
-                      w.btnEng->text(),      w.pnSN->text(),        w.pnDate->text(),
-                      w.pnSetDate->text(),   w.chkLock->text(),     w.edCardID->text(),
-                      w.edCommand->text(),   w.edRecCommand->text(), w.cmbBaudRate->currentText(),
-                      w.cmbAlarm->currentText()};
-    for (int i = 0; i < 4; ++i) texts << w.lblDI[i]->text() << w.chkDO[i]->text();
+    QStringList texts{ui(w).lblBaudRate->text(), ui(w).btnBaudRate->text(), ui(w).btnDIDO->text(),
+                      ui(w).btnEng->text(),      ui(w).pnSN->text(),        ui(w).pnDate->text(),
+                      ui(w).pnSetDate->text(),   ui(w).chkLock->text(),     ui(w).edCardID->text(),
+                      ui(w).edCommand->text(),   ui(w).edRecCommand->text(), ui(w).cmbBaudRate->currentText(),
+                      ui(w).cmbAlarm->currentText()};
+    for (int i = 0; i < 4; ++i) texts << ui(w).lblDI[i]->text() << ui(w).chkDO[i]->text();
     return texts;
 }
 
@@ -151,33 +151,33 @@ void WindowTest::startState() {
     BeepRecorder beeps;
     Window w = createWindow(false);
     // Before the first clock tick and before FormShow.
-    QCOMPARE(w->pnSetDate->text(), QString("2001/01/01 12:00:00"));
-    QCOMPARE(w->pnMsg->text(), QString("Start Scan Controller"));
-    QCOMPARE(w->btnScan->text(), QString("&Scan Controller"));
+    QCOMPARE(ui(*w).pnSetDate->text(), QString("2001/01/01 12:00:00"));
+    QCOMPARE(ui(*w).pnMsg->text(), QString("Start Scan Controller"));
+    QCOMPARE(ui(*w).btnScan->text(), QString("&Scan Controller"));
 
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QCOMPARE(w->windowTitle(), QString("VELDO QX530RM-V3 Config V3.20-01"));
-    QCOMPARE(w->pnMsg->text(), QString("Start Scan Controller!"));
-    QCOMPARE(w->cmbBaudRate->count(), 12);
-    QCOMPARE(w->cmbBaudRate->currentText(), QString("19200,e,8,1"));
-    QCOMPARE(w->cmbAlarm->count(), 7);
-    QCOMPARE(w->cmbAlarm->currentText(), QString("Alarm Off"));
+    QCOMPARE(ui(*w).pnMsg->text(), QString("Start Scan Controller!"));
+    QCOMPARE(ui(*w).cmbBaudRate->count(), 12);
+    QCOMPARE(ui(*w).cmbBaudRate->currentText(), QString("19200,e,8,1"));
+    QCOMPARE(ui(*w).cmbAlarm->count(), 7);
+    QCOMPARE(ui(*w).cmbAlarm->currentText(), QString("Alarm Off"));
     QCOMPARE(w->lampColour(), clRed);
-    QCOMPARE(w->edCardID->text(), QString("00000000"));
-    QCOMPARE(w->edCommand->text(), QString("AB"));
-    QVERIFY(w->edRecCommand->isReadOnly());
-    QVERIFY(w->chkLock->isChecked());
-    for (QCheckBox* box : w->chkDO) QVERIFY(!box->isChecked());
-    QCOMPARE(w->pcDefault->currentWidget(), w->tsDefault);
+    QCOMPARE(ui(*w).edCardID->text(), QString("00000000"));
+    QCOMPARE(ui(*w).edCommand->text(), QString("AB"));
+    QVERIFY(ui(*w).edRecCommand->isReadOnly());
+    QVERIFY(ui(*w).chkLock->isChecked());
+    for (QCheckBox* box : ui(*w).chkDO) QVERIFY(!box->isChecked());
+    QCOMPARE(ui(*w).pcDefault->currentWidget(), ui(*w).tsDefault);
     QVERIFY(!ControllerFound);
     QVERIFY(!TestRunning);
     QVERIFY(w->isEnabled());
     QVERIFY(!w->isBusy());
-    QCOMPARE(w->tmrBusy->interval(), 200);
-    QCOMPARE(w->tmrClock->interval(), 500);
-    QVERIFY(w->tmrClock->isActive());
-    QCOMPARE(w->focusWidget(), w->btnScan);
+    QCOMPARE(ui(*w).tmrBusy->interval(), 200);
+    QCOMPARE(ui(*w).tmrClock->interval(), 500);
+    QVERIFY(ui(*w).tmrClock->isActive());
+    QCOMPARE(w->focusWidget(), ui(*w).btnScan);
     // Fixed size, no close box, no maximise box.
     QCOMPARE(w->size(), QSize(560, 435));
     QCOMPARE(w->minimumSize(), w->maximumSize());
@@ -185,7 +185,7 @@ void WindowTest::startState() {
     QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
     // The lamp sits inside the status line.
-    QCOMPARE(w->shComm->parentWidget(), w->pnMsg);
+    QCOMPARE(ui(*w).shComm->parentWidget(), ui(*w).pnMsg);
     // Starting stores nothing.
     QVERIFY(!home.settingsExist());
     QVERIFY(beeps.tones.empty());
@@ -219,18 +219,18 @@ void WindowTest::clockShowsLocalTime() {
     ConfigHome home;
     Window w = createWindow();
     const QRegularExpression format("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}$");
-    QTRY_VERIFY_WITH_TIMEOUT(w->pnSetDate->text() != "2001/01/01 12:00:00", 10000);
-    QVERIFY(format.match(w->pnSetDate->text()).hasMatch());
-    const QDateTime shown = QDateTime::fromString(w->pnSetDate->text(), "yyyy/MM/dd hh:mm:ss");
+    QTRY_VERIFY_WITH_TIMEOUT(ui(*w).pnSetDate->text() != "2001/01/01 12:00:00", 10000);
+    QVERIFY(format.match(ui(*w).pnSetDate->text()).hasMatch());
+    const QDateTime shown = QDateTime::fromString(ui(*w).pnSetDate->text(), "yyyy/MM/dd hh:mm:ss");
     QVERIFY(shown.isValid());
     const QDateTime expected = QDateTime::currentDateTimeUtc().addSecs(5 * 3600 + 45 * 60);
     const QDateTime expectedWall(expected.date(), expected.time());
     QVERIFY2(qAbs(QDateTime(shown.date(), shown.time()).secsTo(expectedWall)) < 60,
-             qPrintable(w->pnSetDate->text() + " at UTC " + QDateTime::currentDateTimeUtc().toString()));
+             qPrintable(ui(*w).pnSetDate->text() + " at UTC " + QDateTime::currentDateTimeUtc().toString()));
     // It keeps running while busy.
     w->SetBusy(true);
-    const QString before = w->pnSetDate->text();
-    QTRY_VERIFY_WITH_TIMEOUT(w->pnSetDate->text() != before, 10000);
+    const QString before = ui(*w).pnSetDate->text();
+    QTRY_VERIFY_WITH_TIMEOUT(ui(*w).pnSetDate->text() != before, 10000);
     w->SetBusy(false);
     if (previousZone.isNull()) qunsetenv("TZ");
     else qputenv("TZ", previousZone);
@@ -264,29 +264,29 @@ void WindowTest::formShowInEachLanguage() {
     ConfigHome home;
     BeepRecorder beeps;
     Window w = createWindow();
-    QPushButton* buttons[] = {w->btnEng, w->btnGB, w->btnBIG5};
+    QPushButton* buttons[] = {ui(*w).btnEng, ui(*w).btnGB, ui(*w).btnBIG5};
 
     // Come from another language, with values an operation has written.
     buttons[(language + 1) % 3]->click();
-    w->pnSN->setText("S / N : 12345678");
-    w->pnDate->setText("2004/07/15  14:03:09");
-    w->pnSerial->setText(catalogueText(17, LanguageNo) + " : 07");
-    w->cmbAlarm->setCurrentIndex(3);
-    w->cmbBaudRate->setCurrentIndex(9);
+    ui(*w).pnSN->setText("S / N : 12345678");
+    ui(*w).pnDate->setText("2004/07/15  14:03:09");
+    ui(*w).pnSerial->setText(catalogueText(17, LanguageNo) + " : 07");
+    ui(*w).cmbAlarm->setCurrentIndex(3);
+    ui(*w).cmbBaudRate->setCurrentIndex(9);
     const QStringList before = untouchedTexts(*w);
 
     buttons[language]->click();
     QCOMPARE(LanguageNo, language);
     QCOMPARE(formShowTexts(*w), expected);
     QCOMPARE(untouchedTexts(*w), before);
-    QCOMPARE(w->btnBaudRate->text(), QString("Set &Baud Rate"));
-    QCOMPARE(w->btnEng->palette().color(QPalette::ButtonText), clRed);
+    QCOMPARE(ui(*w).btnBaudRate->text(), QString("Set &Baud Rate"));
+    QCOMPARE(ui(*w).btnEng->palette().color(QPalette::ButtonText), clRed);
     const char* flags[] = {"English", "ChineseGB", "ChineseBIG5"};
     QCOMPARE(home.storedText("LanguageFlag"), QString(flags[language]));
 
     // The same language again stores and applies it again.
     QFile::remove(home.settingsPath());
-    w->pnMsg->setText("something else");
+    ui(*w).pnMsg->setText("something else");
     buttons[language]->click();
     QCOMPARE(formShowTexts(*w), expected);
     QCOMPARE(home.storedText("LanguageFlag"), QString(flags[language]));
@@ -334,8 +334,8 @@ void WindowTest::closeRefusedExitCloses() {
     QVERIFY(!fromWindowManager.isAccepted());
     QVERIFY(w->isVisible());
 
-    QVERIFY(!w->btnExit->icon().isNull());
-    QTest::mouseClick(w->btnExit, Qt::LeftButton);
+    QVERIFY(!ui(*w).btnExit->icon().isNull());
+    QTest::mouseClick(ui(*w).btnExit, Qt::LeftButton);
     QVERIFY(!w->isVisible());
     QVERIFY(!home.settingsExist());   // nothing is saved at exit
 }
@@ -375,7 +375,7 @@ void WindowTest::enterPressesTheDefaultButton() {
 void WindowTest::statusLineHasABorderAroundALoweredBevel() {
     ConfigHome home;
     Window w = createWindow();
-    const QImage image = w->pnMsg->grab().toImage();
+    const QImage image = ui(*w).pnMsg->grab().toImage();
     QCOMPARE(image.size(), QSize(345, 40));
     // From each edge inwards, at the middle of the edge: the single border,
     // the border width in the panel's colour, then the lowered bevel.
@@ -398,7 +398,7 @@ void WindowTest::statusLineHasABorderAroundALoweredBevel() {
 void WindowTest::scanLooksDefaultUnlessAnotherButtonHasTheFocus() {
     ConfigHome home;
     Window w = createWindow();
-    QVERIFY(w->btnScan->isDefault());
+    QVERIFY(ui(*w).btnScan->isDefault());
     // Focus moves, in this order; then which button shows as the default.
     const std::pair<const char*, const char*> steps[] = {
         {"btnSetDate", "btnSetDate"}, {"edCardID", "btnScan"}, {"btnExit", "btnExit"},
@@ -419,28 +419,28 @@ void WindowTest::editsLimitTypingOnly() {
     home.writeValues({"\"ScanCardID\"=\"1234567890AB\""});
     Window w = createWindow();
     // The stored ID is shown whole and the mirror agrees with it.
-    QCOMPARE(w->edCardID->text(), QString("1234567890AB"));
+    QCOMPARE(ui(*w).edCardID->text(), QString("1234567890AB"));
     QCOMPARE(ScanCardID, std::string("1234567890AB"));
 
     // Over the limit nothing can be added, but the text can be shortened.
-    w->edCardID->setFocus();
-    w->edCardID->end(false);
-    QTest::keyClicks(w->edCardID, "7");
-    QCOMPARE(w->edCardID->text(), QString("1234567890AB"));
-    QTest::keyClick(w->edCardID, Qt::Key_Backspace);
-    QCOMPARE(w->edCardID->text(), QString("1234567890A"));
+    ui(*w).edCardID->setFocus();
+    ui(*w).edCardID->end(false);
+    QTest::keyClicks(ui(*w).edCardID, "7");
+    QCOMPARE(ui(*w).edCardID->text(), QString("1234567890AB"));
+    QTest::keyClick(ui(*w).edCardID, Qt::Key_Backspace);
+    QCOMPARE(ui(*w).edCardID->text(), QString("1234567890A"));
     QCOMPARE(home.storedText("ScanCardID"), QString("1234567890A"));
 
     // Typing stops at 8 in the card ID and at 30 in the command.
-    w->edCardID->clear();
-    QTest::keyClicks(w->edCardID, "ABCDEFGHIJ");
-    QCOMPARE(w->edCardID->text(), QString("ABCDEFGH"));
+    ui(*w).edCardID->clear();
+    QTest::keyClicks(ui(*w).edCardID, "ABCDEFGHIJ");
+    QCOMPARE(ui(*w).edCardID->text(), QString("ABCDEFGH"));
     QCOMPARE(home.storedText("ScanCardID"), QString("ABCDEFGH"));
-    w->pcDefault->setCurrentWidget(w->tsSerial);
-    w->edCommand->setFocus();
-    w->edCommand->clear();
-    QTest::keyClicks(w->edCommand, QString(35, QLatin1Char('Z')));
-    QCOMPARE(w->edCommand->text(), QString(30, QLatin1Char('Z')));
+    ui(*w).pcDefault->setCurrentWidget(ui(*w).tsSerial);
+    ui(*w).edCommand->setFocus();
+    ui(*w).edCommand->clear();
+    QTest::keyClicks(ui(*w).edCommand, QString(35, QLatin1Char('Z')));
+    QCOMPARE(ui(*w).edCommand->text(), QString(30, QLatin1Char('Z')));
 }
 
 void WindowTest::focusStaysWhereItWasAfterAnOperation_data() {
@@ -472,16 +472,16 @@ void WindowTest::focusStaysWhereItWasAfterAnOperation() {
     auto* target = w->findChild<QWidget*>(focus);
     auto* button = w->findChild<QPushButton*>(pressed);
     QVERIFY(target && button);
-    QSignalSpy clicks(button, &QPushButton::clicked), scans(w->btnScan, &QPushButton::clicked);
+    QSignalSpy clicks(button, &QPushButton::clicked), scans(ui(*w).btnScan, &QPushButton::clicked);
     target->setFocus();
 
     for (int press = 1; press <= 2; ++press) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), target);
         QCOMPARE(clicks.count(), press);
-        QCOMPARE(w->pnMsg->text(), status);
+        QCOMPARE(ui(*w).pnMsg->text(), status);
     }
-    QCOMPARE(scans.count(), button == w->btnScan ? 2 : 0);
+    QCOMPARE(scans.count(), button == ui(*w).btnScan ? 2 : 0);
     QCOMPARE(beeps.tones.size(), std::size_t(2));
 }
 
@@ -508,7 +508,7 @@ void WindowTest::exceptionInHandlerIsShownAndWindowRestored() {
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
     // The program goes on: the next click works as usual.
-    QTest::mouseClick(w->btnEng, Qt::LeftButton);
+    QTest::mouseClick(ui(*w).btnEng, Qt::LeftButton);
     QCOMPARE(home.storedText("LanguageFlag"), QString("English"));
 }
 
@@ -519,11 +519,11 @@ void WindowTest::outcomeAndRefusalSignals() {
     QStringList seenAtBeep;
     setBeepSink([&](int hz, int ms) {
         // Lamp and text are already there when the tone sounds.
-        seenAtBeep << QString("%1 %2 %3 %4").arg(hz).arg(ms).arg(w->lampColour().name(), w->pnMsg->text());
+        seenAtBeep << QString("%1 %2 %3 %4").arg(hz).arg(ms).arg(w->lampColour().name(), ui(*w).pnMsg->text());
     });
     w->reportOutcome(true, "fine");
     w->reportOutcome(false, "failed");
-    w->btnGB->click();
+    ui(*w).btnGB->click();
     w->reportRefusal();
     QCOMPARE(seenAtBeep, (QStringList{"1000 300 #ffff00 fine", "300 300 #ff0000 failed",
                                       "300 300 #ff0000 请先扫描控制器!"}));
@@ -537,30 +537,30 @@ void WindowTest::accessibleNamesAndLampDescription() {
         if (!label->text().isEmpty()) QCOMPARE(nameOf(label), label->text());
     for (QAbstractButton* button : w->findChildren<QAbstractButton*>())
         if (!button->text().isEmpty()) QCOMPARE(nameOf(button), stripAmpersand(button->text()));
-    QCOMPARE(nameOf(w->btnGB), QString("簡体"));
-    QCOMPARE(nameOf(w->btnBIG5), QString("繁體"));
+    QCOMPARE(nameOf(ui(*w).btnGB), QString("簡体"));
+    QCOMPARE(nameOf(ui(*w).btnBIG5), QString("繁體"));
     // Edits are named by their labels, in the current language; lists by their selection.
-    QCOMPARE(nameOf(w->edCardID), QString("Test Card:"));
-    QCOMPARE(nameOf(w->cmbAlarm), QString("Alarm Off"));
-    w->btnBIG5->click();
-    QCOMPARE(nameOf(w->edCardID), QString("測試卡:"));
+    QCOMPARE(nameOf(ui(*w).edCardID), QString("Test Card:"));
+    QCOMPARE(nameOf(ui(*w).cmbAlarm), QString("Alarm Off"));
+    ui(*w).btnBIG5->click();
+    QCOMPARE(nameOf(ui(*w).edCardID), QString("測試卡:"));
 
-    QAccessibleInterface* lamp = QAccessible::queryAccessibleInterface(w->shComm);
+    QAccessibleInterface* lamp = QAccessible::queryAccessibleInterface(ui(*w).shComm);
     QCOMPARE(lamp->role(), QAccessible::Indicator);
     QCOMPARE(lamp->text(QAccessible::Description), QString("red"));
     w->setLamp(clYellow);
     QCOMPARE(lamp->text(QAccessible::Description), QString("yellow"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(w->shDI[0])->text(QAccessible::Description),
+    QCOMPARE(QAccessible::queryAccessibleInterface(ui(*w).shDI[0])->text(QAccessible::Description),
              QString("white"));
 }
 
 void WindowTest::chineseTextsHaveGlyphs() {
     ConfigHome home;
     Window w = createWindow();
-    for (QPushButton* button : {w->btnGB, w->btnBIG5}) {
+    for (QPushButton* button : {ui(*w).btnGB, ui(*w).btnBIG5}) {
         button->click();
         const QStringList texts = formShowTexts(*w);
-        const QFont fonts[] = {w->font(), w->pnVELDO->font(), w->lblAlarm->font(), w->pcDefault->font()};
+        const QFont fonts[] = {w->font(), ui(*w).pnVELDO->font(), ui(*w).lblAlarm->font(), ui(*w).pcDefault->font()};
         for (const QFont& font : fonts) {
             const QFontMetrics metrics(font);
             for (const QString& text : texts)
@@ -570,7 +570,7 @@ void WindowTest::chineseTextsHaveGlyphs() {
         }
     }
     // Status texts of the operations go to pnMsg.
-    const QFontMetrics status(w->pnMsg->font());
+    const QFontMetrics status(ui(*w).pnMsg->font());
     for (int language = 1; language <= 2; ++language)
         for (int message = 0; message < MessageCount; ++message)
             for (char32_t c : catalogueText(message, language).toUcs4())
@@ -622,8 +622,8 @@ void WindowTest::latinTextsUseTheSansFont() {
 void WindowTest::restoringTheWindowKeepsItsTexts() {
     ConfigHome home;
     Window w = createWindow();
-    w->pnMsg->setText("Set Date Time Ok");
-    w->pnSerial->setText("QX530RM_  ID : 07");
+    ui(*w).pnMsg->setText("Set Date Time Ok");
+    ui(*w).pnSerial->setText("QX530RM_  ID : 07");
     w->showMinimized();
     QCoreApplication::processEvents();
     w->showNormal();
@@ -631,8 +631,8 @@ void WindowTest::restoringTheWindowKeepsItsTexts() {
     w->hide();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    QCOMPARE(w->pnMsg->text(), QString("Set Date Time Ok"));
-    QCOMPARE(w->pnSerial->text(), QString("QX530RM_  ID : 07"));
+    QCOMPARE(ui(*w).pnMsg->text(), QString("Set Date Time Ok"));
+    QCOMPARE(ui(*w).pnSerial->text(), QString("QX530RM_  ID : 07"));
 }
 
 // Before FormShow the design captions carry five accelerators; after it only
@@ -650,7 +650,7 @@ void WindowTest::accelerators() {
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     for (QPushButton* button : w->findChildren<QPushButton*>())
-        QCOMPARE(button->text().contains('&'), button == w->btnBaudRate);
+        QCOMPARE(button->text().contains('&'), button == ui(*w).btnBaudRate);
 
     QList<QPushButton*> buttons = w->findChildren<QPushButton*>();
     std::vector<std::unique_ptr<QSignalSpy>> spies;
@@ -659,7 +659,7 @@ void WindowTest::accelerators() {
         QTest::keyClick(w.get(), key, Qt::AltModifier);
     QTest::qWait(300);   // a mnemonic presses its button with a short animation
     for (qsizetype i = 0; i < buttons.size(); ++i)
-        QVERIFY2(spies[size_t(i)]->count() == (buttons[i] == w->btnBaudRate ? 1 : 0),
+        QVERIFY2(spies[size_t(i)]->count() == (buttons[i] == ui(*w).btnBaudRate ? 1 : 0),
                  qPrintable(buttons[i]->objectName()));
     QVERIFY(w->isVisible());
 }
@@ -674,25 +674,25 @@ void WindowTest::tabOrder() {
                              "chkDO2",   "chkDO3",      "chkDO4",    "btnProcess",  "btnDIDO",
                              "pcDefault", "btnFactory", "edCommand", "edRecCommand", "btnCommand",
                              "btnEng",   "btnGB",       "btnBIG5",   "btnExit"};
-    for (QWidget* page : {w->tsDefault, w->tsSerial}) {
-        w->pcDefault->setCurrentWidget(page);
+    for (QWidget* page : {ui(*w).tsDefault, ui(*w).tsSerial}) {
+        ui(*w).pcDefault->setCurrentWidget(page);
         QStringList expected;
         for (const QString& name : listed) {
             QWidget* control = w->findChild<QWidget*>(name);
             if (!control->isVisibleTo(w.get())) continue;
             expected << name;
         }
-        w->btnScan->setFocus();
+        ui(*w).btnScan->setFocus();
         QStringList visited;
         for (int i = 0; i < expected.size(); ++i) {
             QWidget* focus = QApplication::focusWidget();
             // The page control takes the focus on its tab bar.
-            visited << (w->pcDefault->isAncestorOf(focus) && qobject_cast<QTabBar*>(focus) ? QString("pcDefault")
+            visited << (ui(*w).pcDefault->isAncestorOf(focus) && qobject_cast<QTabBar*>(focus) ? QString("pcDefault")
                                                                                           : focus->objectName());
             QTest::keyClick(focus, Qt::Key_Tab);
         }
         QCOMPARE(visited, expected);
-        QCOMPARE(QApplication::focusWidget(), w->btnScan);   // and round again
+        QCOMPARE(QApplication::focusWidget(), ui(*w).btnScan);   // and round again
     }
 }
 
@@ -701,7 +701,7 @@ void WindowTest::exitEndsTheLoopWithStatusZero() {
     ConfigHome home;
     Window w = createWindow();
     QApplication::setQuitOnLastWindowClosed(true);
-    QTimer::singleShot(0, w->btnExit, [&] { QTest::mouseClick(w->btnExit, Qt::LeftButton); });
+    QTimer::singleShot(0, ui(*w).btnExit, [&] { QTest::mouseClick(ui(*w).btnExit, Qt::LeftButton); });
     QTimer failsafe;
     failsafe.setSingleShot(true);
     QObject::connect(&failsafe, &QTimer::timeout, [] { QCoreApplication::exit(99); });
