@@ -86,6 +86,11 @@ FindResult findController(Link& link, const FindInputs& inputs, FindObserver& ob
 }
 
 Identity identifyController(Link& link, const Place& place, const std::string& id) {
+    IdentifyObserver unseen;
+    return identifyController(link, place, id, unseen);
+}
+
+Identity identifyController(Link& link, const Place& place, const std::string& id, IdentifyObserver& observer) {
     Identity identity;
     PortSession port(link);
     identity.failure = port.open(place.comNo, place.lineSetting);
@@ -97,14 +102,17 @@ Identity identifyController(Link& link, const Place& place, const std::string& i
         identity.haveVersion = true;
         identity.model = reply::modelText(link.lastReply());
         identity.version = reply::versionText(link.lastReply());
+        observer.versionRead(identity.model, identity.version);
         if (link.send(cmd::serialNumber(id)).ok()) {
             identity.haveSerial = true;
             identity.serial = reply::serialText(link.lastReply());
+            observer.serialRead(identity.serial);
         }
         link.pause(100);
         if (link.send(cmd::readClock(id)).ok()) {
             identity.clock = reply::clockText(link.lastReply());
             identity.identified = true;
+            observer.clockRead(identity.clock);
         }
         break;
     }

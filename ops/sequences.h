@@ -96,6 +96,16 @@ struct Identity {
     std::string clock;         // "yyyy/mm/dd  hh:nn:ss"
     LinkFailure failure;
 };
+// What the window shows as the identification goes: each field as soon as its
+// reply has come, before the next request goes out.
+class IdentifyObserver {
+public:
+    virtual ~IdentifyObserver() = default;
+    virtual void versionRead(const std::string& /*model*/, const std::string& /*version*/) {}   // DB, then 100 ms
+    virtual void serialRead(const std::string& /*serial*/) {}   // AS answered
+    virtual void clockRead(const std::string& /*clock*/) {}     // AB answered: identified, port still open
+};
+Identity identifyController(Link& link, const Place& place, const std::string& id, IdentifyObserver& observer);
 Identity identifyController(Link& link, const Place& place, const std::string& id);
 
 // The continuous watch of DI/DO and the auto test, on a port the caller holds

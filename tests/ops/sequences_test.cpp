@@ -238,6 +238,48 @@ TEST(Identify, ModelSerialAndClockWithTheirPauses) {
     EXPECT_EQ(silentClock.script.payloads(), (Payloads{"07DB", "07AS", "07AB"}));
 }
 
+// Each field reaches the observer as soon as its reply is in: after the
+// requests sent so far, before the next one, with the port still open.
+TEST(Identify, ObserverSeesEachFieldBeforeTheNextRequest) {
+    struct Seen final : ops::IdentifyObserver {
+        explicit Seen(ControllerRig& rig) : rig_(rig) {}
+        void versionRead(const std::string& model, const std::string& version) override {
+            note("version " + model + " " + version);
+        }
+        void serialRead(const std::string& serial) override { note("serial " + serial); }
+        void clockRead(const std::string& clock) override { note("clock " + clock); }
+        void note(const std::string& what) {
+            seen.push_back(what + " after " + std::to_string(rig_.script.requests.size()) +
+                           (rig_.link.isOpen() ? " open" : " closed"));
+        }
+        ControllerRig& rig_;
+        std::vector<std::string> seen;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> silent;
+        std::vector<std::string> seen;
+    };
+    const Case cases[] = {
+        {"all answered", {},
+         {"version QX530RM3 V3.20-01 after 1 open", "serial 12345678 after 2 open",
+          "clock 2024/01/02  03:04:05 after 3 open"}},
+        {"serial unanswered", {"AS"},
+         {"version QX530RM3 V3.20-01 after 1 open", "clock 2024/01/02  03:04:05 after 3 open"}},
+        {"clock unanswered", {"AB"}, {"version QX530RM3 V3.20-01 after 1 open", "serial 12345678 after 2 open"}},
+        {"model unanswered", {"DB"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        rig.script.replies = answeringEverything(Id);
+        for (const std::string& command : c.silent) rig.script.replies.erase(command);
+        Seen observer(rig);
+        (void)ops::identifyController(rig.link, Here, Id, observer);
+        EXPECT_EQ(observer.seen, c.seen);
+    }
+}
+
 TEST(Watch, PollsDrivesTickedOutputsAndEnds) {
     ControllerRig rig;
     rig.script.replies = answeringEverything(Id);
