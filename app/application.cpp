@@ -23,8 +23,21 @@ bool QxApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
+namespace {
+
+// The program's window, when there is one: found among the top-level
+// widgets rather than kept in a pointer of its own.
+TfrmModule* programWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<TfrmModule*>(widget)) return window;
+    return nullptr;
+}
+
+}  // namespace
+
 void showException(const QString& text) {
-    QWidget* parent = frmModule && frmModule->isVisible() ? frmModule : nullptr;
+    TfrmModule* window = programWindow();
+    QWidget* parent = window && window->isVisible() ? window : nullptr;
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok,
                     parent);
     box.exec();
@@ -32,5 +45,5 @@ void showException(const QString& text) {
 
 void restoreAfterException() {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-    if (frmModule) frmModule->SetBusy(false);
+    if (TfrmModule* window = programWindow()) window->SetBusy(false);
 }

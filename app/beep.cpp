@@ -4,18 +4,12 @@
 #include <cmath>
 #include <numbers>
 #include <thread>
-#include <utility>
 
 #include "app/tone_output.h"
 
 namespace {
 
 constexpr double Amplitude = 0.4 * 32767;   // loud enough, never clipping
-
-std::function<void(int, int)>& beepSink() {
-    static std::function<void(int, int)> sink;
-    return sink;
-}
 
 } // namespace
 
@@ -29,13 +23,7 @@ std::vector<int16_t> sineTone(int frequencyHz, int durationMs, int sampleRate) {
     return samples;
 }
 
-void setBeepSink(std::function<void(int, int)> sink) { beepSink() = std::move(sink); }
-
 void Beep(int frequencyHz, int durationMs) {
-    if (beepSink()) {
-        beepSink()(frequencyHz, durationMs);
-        return;
-    }
     if (durationMs <= 0) return;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(durationMs);
     // A tone that could not be played, or an output that came back early,

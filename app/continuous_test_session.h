@@ -4,6 +4,8 @@
 // holds the port, and everything comes back on every path out.
 #include <QString>
 
+#include <vector>
+
 class QPushButton;
 class QWidget;
 class TfrmModule;
@@ -11,9 +13,9 @@ class TfrmModule;
 class ContinuousTestSession {
 public:
     // Sets TestRunning, saves the button's caption and shows stopCaption,
-    // then disables otherTestButton followed by the other operations.
+    // then disables otherTestButton followed by the locked controls.
     ContinuousTestSession(TfrmModule& form, QPushButton* testButton, const QString& stopCaption,
-                          QPushButton* otherTestButton, bool& handlerActive);
+                          QPushButton* otherTestButton, const std::vector<QWidget*>& locked, bool& handlerActive);
     // Busy mode off if still on, TestRunning cleared, the controls enabled
     // again (the other test's button last), the caption restored.
     ~ContinuousTestSession();
@@ -24,16 +26,7 @@ private:
     TfrmModule& form_;
     QPushButton* testButton_;
     QPushButton* otherTestButton_;
+    const std::vector<QWidget*>& locked_;
     QString savedCaption_;
     bool& handlerActive_;
 };
-
-// What a click on a test's button means before any run starts: false when it
-// was refused (no controller found yet) or was a stop request for the run
-// whose handler is still on the stack; true when a new run may start.
-bool startsNewTestRun(TfrmModule& form, bool handlerActive);
-
-// Opens the port for the whole run, or shows "Open COM : n Error" with the
-// red lamp and the low tone. On success the window is in busy mode but
-// enabled, so that the stop button and the output boxes stay usable.
-bool openPortForTestRun(TfrmModule& form, class PortSession& port);

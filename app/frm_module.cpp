@@ -2,11 +2,9 @@
 
 #include "app/beep.h"
 #include "app/colours.h"
-#include "app/globals.h"
-#include "app/language.h"
-#include "app/settings_store.h"
 #include "app/shape.h"
 #include "i18n/catalogue.h"
+#include "i18n/descriptions.h"
 #include "link/com_ports.h"
 #include "link/line_settings.h"
 #include "res/pictures.h"
@@ -34,8 +32,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
-TfrmModule* frmModule = nullptr;
 
 namespace {
 
@@ -174,6 +170,11 @@ void showWhole(QLineEdit* edit, int limit, const QString& text) {
     edit->setText(text);
 }
 
+// A screen reader hears of a description only when its text changes.
+void describe(QWidget* control, const QString& description) {
+    if (control->accessibleDescription() != description) control->setAccessibleDescription(description);
+}
+
 // A push button that shows its picture centred above the caption.
 class PictureAboveButton : public QPushButton {
 public:
@@ -211,7 +212,7 @@ private:
     QPixmap picture_;
 };
 
-// Lamps speak as indicators, with their colour as the description.
+// Lamps speak as indicators; the window describes their colour and meaning.
 QAccessibleInterface* shapeAccessible(const QString& className, QObject* object) {
     if (className == QLatin1String("TShape") && object && object->isWidgetType())
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Indicator);
@@ -220,7 +221,7 @@ QAccessibleInterface* shapeAccessible(const QString& className, QObject* object)
 
 } // namespace
 
-TfrmModule::TfrmModule(QWidget* parent) : QWidget(parent) {
+TfrmModule::TfrmModule(Session& session, QWidget* parent) : QWidget(parent), session_(session) {
     static const bool factoryInstalled = (QAccessible::installFactory(shapeAccessible), true);
     (void)factoryInstalled;
 
@@ -234,7 +235,8 @@ TfrmModule::TfrmModule(QWidget* parent) : QWidget(parent) {
     setColours(this, QPalette::Window, clBtnFace, QPalette::WindowText, clWindowText);
 
     buildControls();
-    link_.setProcessMessages(&TfrmModule::processMessages);
+    registerControls();
+    session_.link().setProcessMessages(&TfrmModule::processMessages);
     FormCreate();
 }
 
@@ -242,7 +244,7 @@ TfrmModule::~TfrmModule() {
     // The controls are deleted after this body, and deleting a focused one
     // moves the focus: the watch must not see a window that is half gone.
     disconnect(focusWatch_);
-    if (frmModule == this) frmModule = nullptr;
+    session_.link().setProcessMessages({});
 }
 
 void TfrmModule::buildControls() {
@@ -252,8 +254,8 @@ void TfrmModule::buildControls() {
                       clActiveCaption, Border::SingleAroundLoweredBevel);
     shComm = new TShape(pnMsg);
     shComm->setGeometry(314, 8, 23, 20);
-    shComm->setBrushColor(clRed);
     shComm->setAccessibleName(QStringLiteral("Status lamp"));
+    shComm->setBrushColor(clRed);
 
     pnSerial = makePanel(this, {8, 48, 169, 28}, QStringLiteral("QX530RM_  ID : __"), display, clYellow,
                          clHighlight, Border::Single);
@@ -377,36 +379,6 @@ void TfrmModule::buildControls() {
     tmrClock = new QTimer(this);
     tmrClock->setInterval(500);
 
-    // Names as the operations know them, for tests and assistive tools.
-    const std::pair<QObject*, const char*> names[] = {
-        {pnMsg, "pnMsg"},           {shComm, "shComm"},         {pnSerial, "pnSerial"},
-        {pnVersion, "pnVersion"},   {btnScan, "btnScan"},       {pnSN, "pnSN"},
-        {pnSetDate, "pnSetDate"},   {lblBaudRate, "lblBaudRate"}, {cmbBaudRate, "cmbBaudRate"},
-        {pnDate, "pnDate"},         {chkLock, "chkLock"},       {btnBaudRate, "btnBaudRate"},
-        {btnSetDate, "btnSetDate"}, {lblAlarm, "lblAlarm"},     {cmbAlarm, "cmbAlarm"},
-        {btnAlarm, "btnAlarm"},     {lblTestCard, "lblTestCard"}, {edCardID, "edCardID"},
-        {btnSetCard, "btnSetCard"}, {btnProcess, "btnProcess"}, {btnDIDO, "btnDIDO"},
-        {gbDefault, "gbDefault"},   {pcDefault, "pcDefault"},   {tsDefault, "tsDefault"},
-        {btnFactory, "btnFactory"}, {tsSerial, "tsSerial"},     {lblCommand, "lblCommand"},
-        {edCommand, "edCommand"},   {lblRecCommand, "lblRecCommand"}, {edRecCommand, "edRecCommand"},
-        {btnCommand, "btnCommand"}, {btnEng, "btnEng"},         {btnGB, "btnGB"},
-        {btnBIG5, "btnBIG5"},       {btnExit, "btnExit"},       {pnVELDO, "pnVELDO"},
-        {tmrBusy, "tmrBusy"},       {tmrClock, "tmrClock"}};
-    for (const auto& [object, name] : names) object->setObjectName(QString::fromLatin1(name));
-    for (int i = 0; i < 4; ++i) {
-        const QString n = QString::number(i + 1);
-        shDI[i]->setObjectName(QStringLiteral("shDI") + n);
-        lblDI[i]->setObjectName(QStringLiteral("lblDI") + n);
-        chkDO[i]->setObjectName(QStringLiteral("chkDO") + n);
-    }
-    setObjectName(QStringLiteral("frmModule"));
-
-    // Keyboard order: the scan first, then the controls as they are laid out.
-    QWidget* order[] = {btnScan,    cmbBaudRate, chkLock,   btnBaudRate, btnSetDate, cmbAlarm,
-                        btnAlarm,   edCardID,    btnSetCard, chkDO[0],   chkDO[1],   chkDO[2],
-                        chkDO[3],   btnProcess,  btnDIDO,   pcDefault,   btnFactory, edCommand,
-                        edRecCommand, btnCommand, btnEng,   btnGB,       btnBIG5,    btnExit};
-    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     btnScan->setFocus();
 
     connect(btnScan, &QPushButton::clicked, this, [this] { btnScanClick(); });
@@ -429,33 +401,80 @@ void TfrmModule::buildControls() {
     tmrClock->start();
 }
 
+void TfrmModule::registerControls() {
+    // Every control once, in keyboard order: its name, whether the keyboard
+    // visits it, and whether a running continuous test locks it (everything
+    // that could start another operation; Set Baud Rate and its list too, as
+    // the test holds the port).
+    enum Use : unsigned { Shown = 0, Keyboard = 1, Locked = 2 };
+    struct Entry {
+        QObject* control;
+        QString name;
+        unsigned use;
+    };
+    std::vector<Entry> entries = {
+        {pnMsg, "pnMsg", Shown},           {shComm, "shComm", Shown},
+        {pnSerial, "pnSerial", Shown},     {pnVersion, "pnVersion", Shown},
+        {pnSN, "pnSN", Shown},             {pnSetDate, "pnSetDate", Shown},
+        {pnDate, "pnDate", Shown},         {btnScan, "btnScan", Keyboard | Locked},
+        {lblBaudRate, "lblBaudRate", Shown}, {cmbBaudRate, "cmbBaudRate", Keyboard | Locked},
+        {chkLock, "chkLock", Keyboard},    {btnBaudRate, "btnBaudRate", Keyboard | Locked},
+        {btnSetDate, "btnSetDate", Keyboard | Locked}, {lblAlarm, "lblAlarm", Shown},
+        {cmbAlarm, "cmbAlarm", Keyboard},  {btnAlarm, "btnAlarm", Keyboard | Locked},
+        {lblTestCard, "lblTestCard", Shown}, {edCardID, "edCardID", Keyboard},
+        {btnSetCard, "btnSetCard", Keyboard | Locked},
+    };
+    for (int i = 0; i < 4; ++i) {
+        const QString n = QString::number(i + 1);
+        entries.push_back({shDI[i], "shDI" + n, Shown});
+        entries.push_back({lblDI[i], "lblDI" + n, Shown});
+        entries.push_back({chkDO[i], "chkDO" + n, Keyboard});
+    }
+    entries.insert(entries.end(), {
+        {btnProcess, "btnProcess", Keyboard}, {btnDIDO, "btnDIDO", Keyboard},
+        {gbDefault, "gbDefault", Locked},     {pcDefault, "pcDefault", Keyboard},
+        {tsDefault, "tsDefault", Shown},      {btnFactory, "btnFactory", Keyboard | Locked},
+        {tsSerial, "tsSerial", Shown},        {lblCommand, "lblCommand", Shown},
+        {edCommand, "edCommand", Keyboard},   {lblRecCommand, "lblRecCommand", Shown},
+        {edRecCommand, "edRecCommand", Keyboard}, {btnCommand, "btnCommand", Keyboard},
+        {btnEng, "btnEng", Keyboard | Locked}, {btnGB, "btnGB", Keyboard | Locked},
+        {btnBIG5, "btnBIG5", Keyboard | Locked}, {btnExit, "btnExit", Keyboard | Locked},
+        {pnVELDO, "pnVELDO", Shown},          {tmrBusy, "tmrBusy", Shown},
+        {tmrClock, "tmrClock", Shown},
+    });
+    setObjectName(QStringLiteral("frmModule"));
+
+    QWidget* previous = nullptr;
+    for (const Entry& entry : entries) {
+        entry.control->setObjectName(entry.name);
+        auto* widget = qobject_cast<QWidget*>(entry.control);
+        if (entry.use & Locked) lockedByTests_.push_back(widget);
+        if (!(entry.use & Keyboard)) continue;
+        if (previous) setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
 void TfrmModule::FormCreate() {
-    loadSettings();
+    session_.loadSettings();
     {
         // The value just read needs no save: storing it again would only
         // rewrite the file at every start.
         const QSignalBlocker noSave(edCardID);
-        showWhole(edCardID, CardIdTypedLimit, QString::fromStdString(ScanCardID));
+        showWhole(edCardID, CardIdTypedLimit, QString::fromStdString(session_.ScanCardID));
     }
     // The window has no close box; closeEvent refuses every request but Exit's.
     setWindowFlag(Qt::WindowCloseButtonHint, false);
-    TestRunning = false;
-    ControllerFound = false;
+    session_.TestRunning = false;
+    session_.ControllerFound = false;
     cmbAlarm->setCurrentIndex(0);
-    cmbBaudRate->setCurrentIndex(ScanBaudRateNo);
+    cmbBaudRate->setCurrentIndex(session_.ScanBaudRateNo);
+    describeLamps();
 }
 
-void TfrmModule::loadSettings() { ::loadSettings(configDirectory()); }
-
-void TfrmModule::SaveScanSettings() { saveScanSettings(configDirectory()); }
-
-void TfrmModule::SaveCardID() { saveCardID(configDirectory()); }
-
-void TfrmModule::SaveLanguage() { saveLanguage(configDirectory()); }
-
 void TfrmModule::edCardIDChange() {
-    ScanCardID = edCardID->text().toStdString();
-    SaveCardID();
+    session_.ScanCardID = edCardID->text().toStdString();
+    session_.SaveCardID();
 }
 
 void TfrmModule::SetBusy(bool on) {
@@ -466,10 +485,12 @@ void TfrmModule::SetBusy(bool on) {
         else if (!isBusy()) busyFocus_ = FocusKeeper();
         tmrBusy->start();
         setEnabled(false);
+        describeLamps();
     } else {
         setEnabled(true);
         tmrBusy->stop();
         busyFocus_.giveBack();
+        describeLamps();
     }
 }
 
@@ -477,18 +498,20 @@ void TfrmModule::SetBusyUsable() {
     // The window stays enabled, so the focus stays where it is.
     busyFocus_ = FocusKeeper();
     tmrBusy->start();
+    describeLamps();
 }
 
 
 bool TfrmModule::isBusy() const { return tmrBusy->isActive(); }
 
+// The blink changes the lamp's colour only: its description says it blinks.
 void TfrmModule::tmrBusyTimer() {
     if (blinkPhase_ == 1) {
         blinkPhase_ = 0;
-        setLamp(clYellow);
+        shComm->setBrushColor(clYellow);
     } else {
         blinkPhase_ = 1;
-        setLamp(clRed);
+        shComm->setBrushColor(clRed);
     }
 }
 
@@ -524,7 +547,23 @@ void TfrmModule::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void TfrmModule::setLamp(const QColor& colour) { shComm->setBrushColor(colour); }
+void TfrmModule::setLamp(const QColor& colour) {
+    shComm->setBrushColor(colour);
+    lampShowsResult_ = true;
+    describeLamps();
+}
+
+void TfrmModule::describeLamps() {
+    const int language = session_.LanguageNo;
+    LampState state = LampState::NothingYet;
+    if (isBusy()) state = LampState::Busy;
+    else if (lampShowsResult_) state = shComm->brushColor() == clYellow ? LampState::Succeeded : LampState::Failed;
+    describe(shComm, lampDescription(state, language));
+    for (int i = 0; i < 4; ++i) describe(shDI[i], inputLampDescription(i + 1, shDI[i]->brushColor() == clYellow, language));
+    describe(chkLock, lockDescription(language));
+}
+
+QString TfrmModule::Msg(Message message) const { return catalogueText(messageNo(message), session_.LanguageNo); }
 
 QColor TfrmModule::lampColour() const { return shComm->brushColor(); }
 
@@ -533,14 +572,14 @@ void TfrmModule::reportOutcome(bool success, const QString& text) {
     pnMsg->setText(text);
     // Shown before the tone, which holds the thread until it ends.
     pnMsg->repaint();
-    Beep(success ? HighBeepHz : LowBeepHz, BeepMs);
+    session_.Beep(success ? HighBeepHz : LowBeepHz, BeepMs);
 }
 
 void TfrmModule::reportRefusal() {
     setLamp(clRed);
     pnMsg->setText(Msg(Message::ScanFirst));
     pnMsg->repaint();
-    Beep(LowBeepHz, BeepMs);
+    session_.Beep(LowBeepHz, BeepMs);
 }
 
 void TfrmModule::processMessages() { QCoreApplication::processEvents(); }

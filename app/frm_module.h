@@ -1,16 +1,19 @@
 #pragma once
-// The program's one window: every control, busy mode, the clock display and
-// the handlers of every operation (their bodies live in ops/ and i18n/).
+// The program's one window: a view over a Session. It lays out the controls,
+// shows busy mode, the clock and what the operations report, and its handlers
+// turn clicks into the sequences of ops/ over the session's link. Tests and
+// assistive tools find the controls by their object names.
 #include <QColor>
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
+#include <functional>
 #include <vector>
 
 #include "app/guards.h"
-#include "link/link.h"
+#include "app/session.h"
+#include "ops/messages.h"
 #include "ops/sequences.h"
 
 class QCheckBox;
@@ -26,10 +29,102 @@ class TShape;
 class TfrmModule : public QWidget {
     Q_OBJECT
 public:
-    explicit TfrmModule(QWidget* parent = nullptr);
+    explicit TfrmModule(Session& session, QWidget* parent = nullptr);
     ~TfrmModule() override;
 
-    // Controls, named as the operations know them.
+    Session& session() { return session_; }
+    Link& link() { return session_.link(); }
+    // Message n in the session's language.
+    QString Msg(Message message) const;
+
+    // Busy mode: the lamp blinks red and yellow and the window is disabled.
+    void SetBusy(bool on);
+    // Busy mode for a run the person can stop (the continuous tests): the
+    // lamp blinks, but the window stays enabled; SetBusy(false) ends it.
+    void SetBusyUsable();
+    int busyBlinkPhase() const { return blinkPhase_; }
+    bool isBusy() const;
+    // Paints the lamp, shows the text and sounds the tone, in that order.
+    void reportOutcome(bool success, const QString& text);
+    void reportRefusal();          // lamp red, message 2, low tone
+    void setLamp(const QColor& colour);
+    QColor lampColour() const;
+    // Lets the window process its pending messages once.
+    static void processMessages();
+
+    // The reason of the last failure beside the specified texts: the status
+    // panel's tooltip and accessible description, popped up at once for a
+    // problem of the machine (permission, port in use, no such port).
+    void showReason(const LinkFailure& failure);
+    void clearReason();
+    // While a scan runs: how far it is, in the status panel's tooltip.
+    void showScanProgress(int comNo, int settingNo);
+    void endScanProgress();
+    // After a scan that found nothing: what happened at each COM number.
+    void showScanFailures(const std::vector<ops::PortTry>& ports, bool stopped);
+
+public slots:
+    void FormCreate();
+    void FormShow();
+    void tmrBusyTimer();
+    void tmrClockTimer();
+    void btnExitClick();
+    void edCardIDChange();
+
+    // Operations.
+    void btnScanClick();
+    void btnSetDateClick();
+    void btnAlarmClick();
+    void btnSetCardClick();
+    void btnFactoryClick();
+    void btnBaudRateClick();
+    void btnDIDOClick();
+    void btnCommandClick();
+    void btnProcessClick();
+
+    // Languages.
+    void btnEngClick();
+    void btnGBClick();
+    void btnBIG5Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // Enter that no focused button took presses btnScan, the default button.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    class FindView;
+    class IdentifyView;
+
+    void buildControls();
+    // Names, keyboard order and the controls a continuous test locks, from
+    // the one list of the window's controls.
+    void registerControls();
+    void selectLanguage(int number);
+    // Hourglass and disabled window for the whole run; refusal without a
+    // scan; the start text; the sequence; its outcome reported.
+    bool runSingleShot(const std::optional<QString>& startText, const std::function<ops::Outcome()>& sequence);
+    // Reason, lamp, text and tone of an outcome.
+    void report(const ops::Outcome& outcome);
+    // The scan's two ends, and the identity panels as they fill.
+    void scanFoundNothing(const ops::FindResult& found);
+    void scanIdentified(bool identified, const LinkFailure& failure);
+    // Continuous tests (shared by DI/DO and the auto test).
+    void PumpWait(int count, int sleepMs);
+    void RunDIDOLoop();
+    ops::WatchHooks watchHooks();
+    // What a click on a test's button means before any run starts: false when
+    // it was refused (no controller found yet) or was a stop request for the
+    // run whose handler is still on the stack.
+    bool startsNewTestRun(bool handlerActive);
+    // Opens the port for the whole run, or reports "Open COM : n Error".
+    bool openPortForTestRun(class PortSession& port);
+    // The lamps' accessible descriptions, in the current language.
+    void describeLamps();
+
+    Session& session_;
+
     QLabel* pnMsg = nullptr;
     TShape* shComm = nullptr;
     QLabel* pnSerial = nullptr;
@@ -72,85 +167,10 @@ public:
     QTimer* tmrBusy = nullptr;
     QTimer* tmrClock = nullptr;
 
-    // Window-level state the operations use.
-    void SetBusy(bool on);
-    // Busy mode for a run the person can stop (the continuous tests): the
-    // lamp blinks, but the window stays enabled; SetBusy(false) ends it.
-    void SetBusyUsable();
-    int busyBlinkPhase() const { return blinkPhase_; }
-    bool isBusy() const;
-    // Paints the lamp, shows the text and sounds the tone, in that order.
-    void reportOutcome(bool success, const QString& text);
-    void reportRefusal();          // lamp red, message 2, low tone
-    void setLamp(const QColor& colour);
-    QColor lampColour() const;
-    // Lets the window process its pending messages once.
-    static void processMessages();
-
-    // The link to the controller that every operation of the window uses.
-    Link& link() { return link_; }
-
-    // The reason of the last failure beside the specified texts: the status
-    // panel's tooltip and accessible description, popped up at once for a
-    // problem of the machine (permission, port in use, no such port).
-    void showReason(const LinkFailure& failure);
-    void clearReason();
-    // While a scan runs: how far it is, in the status panel's tooltip.
-    void showScanProgress(int comNo, int settingNo);
-    void endScanProgress();
-    // After a scan that found nothing: what happened at each COM number.
-    void showScanFailures(const std::vector<ops::PortTry>& ports, bool stopped);
-
-public slots:
-    void FormCreate();
-    void FormShow();
-    void tmrBusyTimer();
-    void tmrClockTimer();
-    void btnExitClick();
-    void edCardIDChange();
-
-    // Settings store.
-    void SaveScanSettings();
-    void SaveCardID();
-    void SaveLanguage();
-
-    // Operations.
-    void btnScanClick();
-    void btnSetDateClick();
-    void btnAlarmClick();
-    void btnSetCardClick();
-    void btnFactoryClick();
-    void btnBaudRateClick();
-    void btnDIDOClick();
-    void btnCommandClick();
-    void btnProcessClick();
-
-    // Languages.
-    void btnEngClick();
-    void btnGBClick();
-    void btnBIG5Click();
-
-public:
-    // Continuous tests (shared by DI/DO and the auto test).
-    void PumpWait(int count, int sleepMs);
-    void RunDIDOLoop();
-    ops::WatchHooks watchHooks();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    // Enter that no focused button took presses btnScan, the default button.
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    // Hourglass and disabled window for the whole run; refusal without a
-    // scan; the start text; the sequence; its outcome reported.
-    bool runSingleShot(const std::optional<QString>& startText, const std::function<ops::Outcome()>& sequence);
-    // Reason, lamp, text and tone of an outcome.
-    void report(const ops::Outcome& outcome);
-    void buildControls();
-    void loadSettings();
+    // Everything a running continuous test locks, in the order it is locked.
+    std::vector<QWidget*> lockedByTests_;
     int blinkPhase_ = 0;
+    bool lampShowsResult_ = false;   // an operation has painted the lamp since the start
     // The control that had the focus when busy mode began, given back when
     // the window is usable again (also while a continuous test runs).
     FocusKeeper busyFocus_;
@@ -161,7 +181,4 @@ private:
     bool didoHandlerActive_ = false;
     bool processHandlerActive_ = false;
     QMetaObject::Connection focusWatch_;   // btnScan's default look follows the focus
-    Link link_;
 };
-
-extern TfrmModule* frmModule;

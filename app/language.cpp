@@ -1,38 +1,25 @@
 #include "app/frm_module.h"
-#include "app/globals.h"
-#include "app/language.h"
-#include "i18n/catalogue.h"
-#include "store/settings.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 
-QString Msg(int message) {
-    return catalogueText(message, LanguageNo);
+void TfrmModule::selectLanguage(int number) {
+    session_.selectLanguage(number);
+    FormShow();
 }
 
-namespace {
+void TfrmModule::btnEngClick() { selectLanguage(0); }
 
-void selectLanguage(TfrmModule* window, int number) {
-    LanguageNo = number;
-    LanguageFlag = std::string(store::LanguageFlags[std::size_t(number)]);
-    window->SaveLanguage();
-    window->FormShow();
-}
+void TfrmModule::btnGBClick() { selectLanguage(1); }
 
-} // namespace
-
-void TfrmModule::btnEngClick() { selectLanguage(this, 0); }
-
-void TfrmModule::btnGBClick() { selectLanguage(this, 1); }
-
-void TfrmModule::btnBIG5Click() { selectLanguage(this, 2); }
+void TfrmModule::btnBIG5Click() { selectLanguage(2); }
 
 // Writes the current language into the caption and nineteen controls. The
 // list items, the baud rate controls, the DI/DO controls, the language
-// buttons, the clock panels, chkLock and the edits stay as they are.
+// buttons, the clock panels, chkLock and the edits stay as they are; the
+// lamps and chkLock are described anew in that language.
 void TfrmModule::FormShow() {
     setWindowTitle(Msg(Message::Title));
     pnVELDO->setText(Msg(Message::Company));
@@ -54,4 +41,5 @@ void TfrmModule::FormShow() {
     lblCommand->setText(Msg(Message::TestCommand));
     btnCommand->setText(Msg(Message::TestCommand));
     lblRecCommand->setText(Msg(Message::RecCommand));
+    describeLamps();
 }

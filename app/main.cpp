@@ -41,8 +41,9 @@ int main(int argc, char** argv) {
 
     // Qt sees only the program name: our own options are not Qt's, and every
     // other argument is ignored.
-    static int qtArgc = 1;
-    static char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("qx530config"), nullptr};
+    // Both outlive the application object, as Qt requires.
+    int qtArgc = 1;
+    char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("qx530config"), nullptr};
 
     QxApplication app(qtArgc, qtArgv);
     try {
@@ -63,19 +64,16 @@ int main(int argc, char** argv) {
                 static_cast<void>(writeAll(stderr, "qx530config: no trace file " + path + ": " + *reason + "\n"));
         }
 
-        TfrmModule window;   // lays out the controls and runs FormCreate
-        window.link().setTraceHook(trace.hook());
-        frmModule = &window;
+        Session session;
+        session.link().setTraceHook(trace.hook());
+        TfrmModule window(session);   // lays out the controls and runs FormCreate
         if (QScreen* screen = QGuiApplication::primaryScreen())
             window.move(screen->availableGeometry().center() - window.rect().center());
         window.show();
         QApplication::exec();
-        frmModule = nullptr;
     } catch (const std::exception& e) {
-        frmModule = nullptr;
         showException(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        frmModule = nullptr;
         showException(QStringLiteral("Unknown exception."));
     }
     return 0;

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "app/frm_module.h"
-#include "app/globals.h"
 #include "i18n/reasons.h"
 
 namespace {
@@ -23,7 +22,7 @@ void TfrmModule::showReason(const LinkFailure& failure) {
         clearReason();
         return;
     }
-    const QString reason = reasonText(failure, LanguageNo);
+    const QString reason = reasonText(failure, session_.LanguageNo);
     setPanelNote(pnMsg, reason);
     // A problem of the machine is shown at once: the person can act on it,
     // where a silent controller only needs another look at the cable.
@@ -37,13 +36,13 @@ void TfrmModule::clearReason() {
 }
 
 void TfrmModule::showScanProgress(int comNo, int settingNo) {
-    setPanelNote(pnMsg, scanProgressText(comNo, settingNo, LanguageNo));
+    setPanelNote(pnMsg, scanProgressText(comNo, settingNo, session_.LanguageNo));
 }
 
 void TfrmModule::endScanProgress() { setPanelNote(pnMsg, QString()); }
 
 void TfrmModule::showScanFailures(const std::vector<ops::PortTry>& ports, bool stopped) {
-    const QString summary = scanSummaryText(ports, stopped, LanguageNo);
+    const QString summary = scanSummaryText(ports, stopped, session_.LanguageNo);
     setPanelNote(pnMsg, summary);
     const bool machineProblem = std::any_of(ports.begin(), ports.end(), [](const ops::PortTry& port) {
         return isPortProblem(port.failure.error) && port.failure.error != LinkError::NoSuchPort;

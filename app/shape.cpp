@@ -2,26 +2,11 @@
 
 #include <QPainter>
 
-namespace {
-
-QString colourDescription(const QColor& colour) {
-    if (colour == QColor(0xFF, 0x00, 0x00)) return QStringLiteral("red");
-    if (colour == QColor(0xFF, 0xFF, 0x00)) return QStringLiteral("yellow");
-    if (colour == QColor(0xFF, 0xFF, 0xFF)) return QStringLiteral("white");
-    if (colour == QColor(0x00, 0x00, 0x00)) return QStringLiteral("black");
-    return colour.name();
-}
-
-} // namespace
-
-TShape::TShape(QWidget* parent) : QWidget(parent) {
-    setAccessibleDescription(colourDescription(brush_));
-}
+TShape::TShape(QWidget* parent) : QWidget(parent) {}
 
 void TShape::setBrushColor(const QColor& colour) {
     if (colour == brush_) return;
     brush_ = colour;
-    setAccessibleDescription(colourDescription(brush_));
     update();
 }
 

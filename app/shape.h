@@ -1,5 +1,6 @@
 #pragma once
 // A round lamp: a circle filled with its brush colour inside its rectangle.
+// What the colour means is for its owner to describe.
 #include <QColor>
 #include <QWidget>
 
@@ -8,7 +9,7 @@ class TShape : public QWidget {
 public:
     explicit TShape(QWidget* parent = nullptr);
     QColor brushColor() const { return brush_; }
-    void setBrushColor(const QColor& colour);   // also updates the accessible description
+    void setBrushColor(const QColor& colour);
 protected:
     void paintEvent(QPaintEvent* event) override;
 private:

@@ -10,30 +10,26 @@
 #include "app/colours.h"
 #include "app/continuous_test_session.h"
 #include "app/frm_module.h"
-#include "app/globals.h"
 #include "app/guards.h"
 #include "app/scan_input_guard.h"
 #include "app/shape.h"
 #include "app/wire_text.h"
 #include "link/commands.h"
-#include "app/language.h"
 #include "link/line_settings.h"
 #include "ops/sequences.h"
 
 namespace {
 
-ops::Place lastPlace() { return ops::Place{ScanCommNo, ScanBaudRate, ScanBaudRateNo}; }
-
 QString portSuffix(int port) { return " : #" + QString::number(port); }
 
-QString text(Message message) { return Msg(messageNo(message)); }
+}  // namespace
 
-// What the window shows while the scan runs, and the stop it may ask for.
-class WindowFindObserver final : public ops::FindObserver {
+// What the window shows while the find runs, and the stop it may ask for.
+class TfrmModule::FindView final : public ops::FindObserver {
 public:
-    WindowFindObserver(TfrmModule& form, const ScanInputGuard& input) : form_(form), input_(input) {}
+    FindView(TfrmModule& form, const ScanInputGuard& input) : form_(form), input_(input) {}
     void settingSelected(int lineIndex) override { form_.cmbBaudRate->setCurrentIndex(lineIndex); }
-    void portOpened(int comNo) override { form_.pnMsg->setText(text(Message::ScanCom) + portSuffix(comNo)); }
+    void portOpened(int comNo) override { form_.pnMsg->setText(form_.Msg(Message::ScanCom) + portSuffix(comNo)); }
     void progress(int comNo, int settingNo) override { form_.showScanProgress(comNo, settingNo); }
     bool stopRequested() override { return input_.stopRequested(); }
 
@@ -42,7 +38,24 @@ private:
     const ScanInputGuard& input_;
 };
 
-}  // namespace
+// The identity panels as their replies come in, each before the next request
+// goes out, and message 20 as soon as the clock has answered.
+class TfrmModule::IdentifyView final : public ops::IdentifyObserver {
+public:
+    explicit IdentifyView(TfrmModule& form) : form_(form) {}
+    void versionRead(const std::string& model, const std::string& version) override {
+        form_.pnVersion->setText(form_.Msg(Message::Version) + " : " + fromWire(version));
+        form_.pnSerial->setText(fromWire(model) + "  ID : " + fromWire(form_.session_.ControllerID));
+    }
+    void serialRead(const std::string& serial) override { form_.pnSN->setText("S / N : " + fromWire(serial)); }
+    void clockRead(const std::string& clock) override {
+        form_.pnDate->setText(fromWire(clock));
+        form_.pnMsg->setText(form_.Msg(Message::InfoOk) + portSuffix(form_.session_.ScanCommNo) + ")");
+    }
+
+private:
+    TfrmModule& form_;
+};
 
 bool TfrmModule::runSingleShot(const std::optional<QString>& startText,
                                const std::function<ops::Outcome()>& sequence) {
@@ -50,7 +63,7 @@ bool TfrmModule::runSingleShot(const std::optional<QString>& startText,
     WindowDisabled disabled(this);
     processMessages();
 
-    if (!ControllerFound) {
+    if (!session_.ControllerFound) {
         reportRefusal();
         return false;
     }
@@ -62,25 +75,25 @@ bool TfrmModule::runSingleShot(const std::optional<QString>& startText,
 
 void TfrmModule::report(const ops::Outcome& outcome) {
     showReason(outcome.failure);
-    reportOutcome(outcome.success, text(outcome.message));
+    reportOutcome(outcome.success, Msg(outcome.message));
 }
 
 void TfrmModule::btnSetDateClick() {
-    runSingleShot(text(Message::SetDateTime),
-                  [this] { return ops::setDateTime(link_, lastPlace(), ControllerID); });
+    runSingleShot(Msg(Message::SetDateTime),
+                  [this] { return ops::setDateTime(session_.link(), session_.lastPlace(), session_.ControllerID); });
 }
 
 void TfrmModule::btnAlarmClick() {
     const int kind = cmbAlarm->currentIndex();
-    runSingleShot(text(Message::SetAlarm),
-                  [this, kind] { return ops::triggerAlarm(link_, lastPlace(), ControllerID, kind); });
+    runSingleShot(Msg(Message::SetAlarm),
+                  [this, kind] { return ops::triggerAlarm(session_.link(), session_.lastPlace(), session_.ControllerID, kind); });
 }
 
 void TfrmModule::btnSetCardClick() {
     // The card ID is sent exactly as typed: not filled up, trimmed or checked.
     const std::string cardId = toWire(edCardID->text());
     runSingleShot(std::nullopt,
-                  [this, &cardId] { return ops::addReaderAndCard(link_, lastPlace(), ControllerID, cardId); });
+                  [this, &cardId] { return ops::addReaderAndCard(session_.link(), session_.lastPlace(), session_.ControllerID, cardId); });
 }
 
 void TfrmModule::btnBaudRateClick() {
@@ -89,15 +102,12 @@ void TfrmModule::btnBaudRateClick() {
     // replaced at load); guard anyway rather than index past the table.
     if (selected < 0 || selected >= LineSettingsCount) return;
 
-    const QString startText = text(Message::SetModuleBaudRate) + " = " + QString::fromLatin1(LineSettings[selected]);
+    const QString startText = Msg(Message::SetModuleBaudRate) + " = " + QString::fromLatin1(LineSettings[selected]);
     runSingleShot(startText, [this, selected] {
-        ops::Outcome outcome = ops::setLineSetting(link_, lastPlace(), ControllerID, selected);
+        ops::Outcome outcome = ops::setLineSetting(session_.link(), session_.lastPlace(), session_.ControllerID, selected);
         // The program talks at the new setting from the next operation on; it
         // is kept in memory only: the next successful scan stores the place.
-        if (outcome.success) {
-            ScanBaudRateNo = selected;
-            ScanBaudRate = LineSettings[selected];
-        }
+        if (outcome.success) session_.useLineSetting(selected);
         return outcome;
     });
 }
@@ -108,21 +118,20 @@ void TfrmModule::btnFactoryClick() {
     cmbBaudRate->setCurrentIndex(DefaultLineSettingIndex);
     processMessages();
 
-    if (!ControllerFound) {
+    if (!session_.ControllerFound) {
         reportRefusal();
         return;
     }
     // The date step shows its own start text and outcome, then the series.
-    pnMsg->setText(text(Message::SetDateTime));
+    pnMsg->setText(Msg(Message::SetDateTime));
     ops::FactoryHooks hooks;
     hooks.dateSet = [this](const ops::Outcome& dateOutcome) { report(dateOutcome); };
-    hooks.resetStarts = [this] { pnMsg->setText(text(Message::SetFactoryDefault)); };
-    const ops::Outcome outcome = ops::factoryDefault(link_, lastPlace(), ControllerID, hooks);
+    hooks.resetStarts = [this] { pnMsg->setText(Msg(Message::SetFactoryDefault)); };
+    const ops::Outcome outcome = ops::factoryDefault(session_.link(), session_.lastPlace(), session_.ControllerID, hooks);
     if (outcome.success) {
         // The controller now talks at "19200,e,8,1": use it from the next
         // operation on, as Set Baud Rate does (in memory; a scan stores it).
-        ScanBaudRateNo = DefaultLineSettingIndex;
-        ScanBaudRate = LineSettings[DefaultLineSettingIndex];
+        session_.useLineSetting(DefaultLineSettingIndex);
     }
     report(outcome);
 }
@@ -132,12 +141,12 @@ void TfrmModule::btnCommandClick() {
     WindowDisabled disabled(this);
     edRecCommand->clear();
 
-    if (!ControllerFound) {
+    if (!session_.ControllerFound) {
         reportRefusal();
         return;
     }
-    pnMsg->setText(text(Message::TestCommand));
-    const ops::Outcome outcome = ops::sendConsoleCommand(link_, lastPlace(), ControllerID, toWire(edCommand->text()));
+    pnMsg->setText(Msg(Message::TestCommand));
+    const ops::Outcome outcome = ops::sendConsoleCommand(session_.link(), session_.lastPlace(), session_.ControllerID, toWire(edCommand->text()));
     if (outcome.success) {
         edRecCommand->setText(visibleFrame(outcome.frame));
         edRecCommand->setCursorPosition(0);   // a long reply shows its beginning
@@ -153,120 +162,155 @@ void TfrmModule::btnScanClick() {
     ScanInputGuard input;
     clearReason();
 
-    pnMsg->setText(text(Message::ScanController) + " ....");
-    pnSerial->setText(text(Message::ModelAndId) + " : __");
-    pnVersion->setText(text(Message::Version) + " : __.__-__");
+    pnMsg->setText(Msg(Message::ScanController) + " ....");
+    pnSerial->setText(Msg(Message::ModelAndId) + " : __");
+    pnVersion->setText(Msg(Message::Version) + " : __.__-__");
     processMessages();
 
-    ControllerFound = false;
-    WindowFindObserver observer(*this, input);
+    session_.ControllerFound = false;
+    FindView findView(*this, input);
     const ops::FindResult found =
-        ops::findController(link_, ops::FindInputs{lastPlace(), chkLock->isChecked()}, observer);
+        ops::findController(session_.link(), ops::FindInputs{session_.lastPlace(), chkLock->isChecked()}, findView);
     endScanProgress();
-
     if (!found.found) {
         busy.leave();
-        setLamp(clRed);
-        cmbBaudRate->setCurrentIndex(DefaultLineSettingIndex);
-        pnMsg->setText(text(Message::NotFound));
-        showScanFailures(found.ports, found.stopped);
-        Beep(LowBeepHz, BeepMs);
+        scanFoundNothing(found);
         return;
     }
     if (!found.quick) {
         // A find at the remembered place changes nothing stored.
-        ScanCommNo = found.place.comNo;
-        ScanBaudRate = found.place.lineSetting;
-        ScanBaudRateNo = found.place.lineIndex;
-        SaveScanSettings();
+        session_.ScanCommNo = found.place.comNo;
+        session_.ScanBaudRate = found.place.lineSetting;
+        session_.ScanBaudRateNo = found.place.lineIndex;
+        session_.SaveScanSettings();
     }
-    ControllerID = found.controllerId;
-    cmbBaudRate->setCurrentIndex(ScanBaudRateNo);
+    session_.ControllerID = found.controllerId;
+    cmbBaudRate->setCurrentIndex(session_.ScanBaudRateNo);
 
-    const ops::Identity identity = ops::identifyController(link_, lastPlace(), ControllerID);
-    if (identity.haveVersion) {
-        pnVersion->setText(text(Message::Version) + " : " + fromWire(identity.version));
-        pnSerial->setText(fromWire(identity.model) + "  ID : " + fromWire(ControllerID));
-    }
-    if (identity.haveSerial) pnSN->setText("S / N : " + fromWire(identity.serial));
-    if (identity.identified) {
-        pnDate->setText(fromWire(identity.clock));
-        pnMsg->setText(text(Message::InfoOk) + portSuffix(ScanCommNo) + ")");
-        ControllerFound = true;
-        busy.leave();
+    IdentifyView identifyView(*this);
+    const ops::Identity identity =
+        ops::identifyController(session_.link(), session_.lastPlace(), session_.ControllerID, identifyView);
+    session_.ControllerFound = identity.identified;
+    busy.leave();
+    scanIdentified(identity.identified, identity.failure);
+}
+
+void TfrmModule::scanFoundNothing(const ops::FindResult& found) {
+    setLamp(clRed);
+    cmbBaudRate->setCurrentIndex(DefaultLineSettingIndex);
+    pnMsg->setText(Msg(Message::NotFound));
+    showScanFailures(found.ports, found.stopped);
+    session_.Beep(LowBeepHz, BeepMs);
+}
+
+void TfrmModule::scanIdentified(bool identified, const LinkFailure& failure) {
+    if (identified) {
         setLamp(clYellow);
-        Beep(HighBeepHz, BeepMs);
-    } else {
-        pnMsg->setText(text(Message::InfoError) + portSuffix(ScanCommNo) + ")");
-        busy.leave();
-        setLamp(clRed);
-        showReason(identity.failure);
-        Beep(LowBeepHz, BeepMs);
+        session_.Beep(HighBeepHz, BeepMs);
+        return;
     }
+    pnMsg->setText(Msg(Message::InfoError) + portSuffix(session_.ScanCommNo) + ")");
+    setLamp(clRed);
+    showReason(failure);
+    session_.Beep(LowBeepHz, BeepMs);
 }
 
 void TfrmModule::PumpWait(int count, int sleepMs) {
     for (int i = 0; i < count; ++i) {
         processMessages();
-        link_.pause(sleepMs);
+        session_.link().pause(sleepMs);
     }
 }
 
 ops::WatchHooks TfrmModule::watchHooks() {
     ops::WatchHooks hooks;
-    hooks.running = [] { return TestRunning; };
+    hooks.running = [this] { return session_.TestRunning; };
     hooks.wait = [this](int count, int ms) { PumpWait(count, ms); };
     hooks.outputTicked = [this](int output) { return chkDO[output - 1]->isChecked(); };
     hooks.inputsRead = [this](const std::string& clock, const std::string& states) {
         pnDate->setText(fromWire(clock));
         for (int input = 1; input <= 4; ++input)
             shDI[input - 1]->setBrushColor(reply::inputActive(states, input) ? clYellow : clWhite);
+        describeLamps();
     };
     hooks.recordRead = [this](const std::string& record) { pnMsg->setText(fromWire(record)); };
     return hooks;
 }
 
 void TfrmModule::RunDIDOLoop() {
-    (void)ops::watchInputs(link_, ControllerID, watchHooks());
+    // How the watch ended is read from TestRunning below; the reason of a
+    // failed poll stays in the link.
+    (void)ops::watchInputs(session_.link(), session_.ControllerID, watchHooks());
 
     // The ending looks only at TestRunning: a stop click that came during a
     // failing poll still ends the test as a stop.
     SetBusy(false);
-    if (TestRunning) {
+    if (session_.TestRunning) {
         setLamp(clRed);
-        showReason(link_.lastFailure());
-        Beep(LowBeepHz, BeepMs);
+        showReason(session_.link().lastFailure());
+        session_.Beep(LowBeepHz, BeepMs);
     } else {
         setLamp(clYellow);
-        Beep(HighBeepHz, BeepMs);
+        session_.Beep(HighBeepHz, BeepMs);
     }
-    ops::endWatch(link_, ControllerID, [this] {
+    ops::endWatch(session_.link(), session_.ControllerID, [this] {
         for (TShape* lamp : shDI) lamp->setBrushColor(clWhite);
         for (QCheckBox* box : chkDO) box->setChecked(false);
+        describeLamps();
     });
-    link_.close();
+    session_.link().close();
 }
 
 void TfrmModule::btnDIDOClick() {
-    if (!startsNewTestRun(*this, didoHandlerActive_)) return;
-    ContinuousTestSession session(*this, btnDIDO, Msg(Message::Cancel), btnProcess, didoHandlerActive_);
-    PortSession port(link_);
-    if (!openPortForTestRun(*this, port)) return;
+    if (!startsNewTestRun(didoHandlerActive_)) return;
+    ContinuousTestSession run(*this, btnDIDO, Msg(Message::Cancel), btnProcess, lockedByTests_, didoHandlerActive_);
+    PortSession port(session_.link());
+    if (!openPortForTestRun(port)) return;
     RunDIDOLoop();
 }
 
 void TfrmModule::btnProcessClick() {
-    if (!startsNewTestRun(*this, processHandlerActive_)) return;
-    ContinuousTestSession session(*this, btnProcess, Msg(Message::CancelAutoTest), btnDIDO, processHandlerActive_);
+    if (!startsNewTestRun(processHandlerActive_)) return;
+    ContinuousTestSession run(*this, btnProcess, Msg(Message::CancelAutoTest), btnDIDO, lockedByTests_,
+                              processHandlerActive_);
     // Each step opens and closes the port itself and shows its own outcome.
     btnSetDateClick();
-    link_.pause(100);
+    session_.link().pause(100);
     btnSetCardClick();
-    link_.pause(100);
+    session_.link().pause(100);
 
-    PortSession port(link_);
-    if (!openPortForTestRun(*this, port)) return;
+    PortSession port(session_.link());
+    if (!openPortForTestRun(port)) return;
     // The preamble runs whole whatever TestRunning says.
-    ops::autoTestPreamble(link_, ControllerID, watchHooks());
+    ops::autoTestPreamble(session_.link(), session_.ControllerID, watchHooks());
     RunDIDOLoop();
+}
+
+bool TfrmModule::startsNewTestRun(bool handlerActive) {
+    if (!session_.ControllerFound) {
+        pnMsg->setText(Msg(Message::ScanFirst));
+        session_.Beep(LowBeepHz, BeepMs);
+        return false;
+    }
+    // A click while the test's handler is still on the stack (running, or
+    // finishing after an earlier stop) is a stop request, never a second run.
+    if (session_.TestRunning || handlerActive) {
+        session_.TestRunning = false;
+        return false;
+    }
+    return true;
+}
+
+bool TfrmModule::openPortForTestRun(PortSession& port) {
+    const LinkFailure failure = port.open(session_.ScanCommNo, session_.ScanBaudRate);
+    if (failure.failed()) {
+        setLamp(clRed);
+        showReason(failure);
+        pnMsg->setText(Msg(Message::OpenCom) + " : " + QString::number(session_.ScanCommNo) + " " + Msg(Message::Error));
+        session_.Beep(LowBeepHz, BeepMs);
+        return false;
+    }
+    // Busy, but enabled: the stop button and the output boxes stay usable.
+    SetBusyUsable();
+    return true;
 }

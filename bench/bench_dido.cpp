@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include "app/frm_module.h"
-#include "app/globals.h"
 #include "bench_support.h"
 #include "ratio_report.h"
 
@@ -17,11 +16,12 @@ int main(int argc, char** argv) {
     BenchFolder folder;
     auto& controller = folder.add(3, 5);
 
-    TfrmModule form;
-    frmModule = &form;
+    Session session;
+    session.setToneSink([](int, int) {});   // silent: the tones would only add their pauses
+    TfrmModule form(session);
     form.show();
     form.btnScanClick();
-    if (!ControllerFound) {
+    if (!session.ControllerFound) {
         std::fprintf(stderr, "the simulated controller was not found\n");
         return 1;
     }
@@ -43,6 +43,5 @@ int main(int argc, char** argv) {
     reportRatio("DI/DO: CPU of the window thread, share of one core", 100 * cpu / wall, 10, "%");
     reportAgainstFloor("DI/DO: poll cycle against its fixed pauses", 1000 * wall / static_cast<double>(polls),
                 fixedCycleMs, "ms");
-    frmModule = nullptr;
     return 0;
 }

@@ -6,7 +6,6 @@
 #include <QCheckBox>
 
 #include "app/frm_module.h"
-#include "app/globals.h"
 #include "bench_support.h"
 #include "ratio_report.h"
 #include "tests/link/posix/test_machine.h"
@@ -16,16 +15,15 @@ namespace {
 constexpr double PausesMs = 31, ReplyLimitMs = 200;
 
 double timeScan(bool locked) {
-    TfrmModule form;
-    frmModule = &form;
+    Session session;
+    session.setToneSink([](int, int) {});   // silent: the tones would only add their pauses
+    TfrmModule form(session);
     form.show();
     QApplication::processEvents();
     form.findChild<QCheckBox*>("chkLock")->setChecked(locked);
     const auto start = std::chrono::steady_clock::now();
     form.btnScanClick();
-    const double ms = secondsSince(start) * 1000;
-    frmModule = nullptr;
-    return ms;
+    return secondsSince(start) * 1000;
 }
 
 }  // namespace

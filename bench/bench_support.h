@@ -11,7 +11,6 @@
 
 #include <time.h>
 
-#include "app/beep.h"
 #include "sim/sim_controller.h"
 
 class BenchFolder {
@@ -25,7 +24,6 @@ public:
         base_ = pattern;
         setenv("XDG_CONFIG_HOME", base_.c_str(), 1);
         std::filesystem::create_directories(folder() + "/ports");
-        setBeepSink([](int, int) {});
     }
     ~BenchFolder() {
         controllers.clear();

@@ -62,20 +62,45 @@ std::optional<int> ConfigHome::storedInteger(const char* name) const {
     return number ? std::optional<int>(number.value()) : std::nullopt;
 }
 
-BeepRecorder::BeepRecorder() {
-    setBeepSink([this](int hz, int ms) { tones.emplace_back(hz, ms); });
+namespace {
+
+// The recorder the tests' windows play to (the one made last), if any.
+BeepRecorder*& currentRecorder() {
+    static BeepRecorder* recorder = nullptr;
+    return recorder;
 }
 
-BeepRecorder::~BeepRecorder() { setBeepSink({}); }
+} // namespace
 
-void WindowDeleter::operator()(TfrmModule* window) const {
-    if (frmModule == window) frmModule = nullptr;
-    delete window;
+BeepRecorder::BeepRecorder() : previous_(currentRecorder()) { currentRecorder() = this; }
+
+BeepRecorder::~BeepRecorder() { currentRecorder() = previous_; }
+
+Window::Window(std::unique_ptr<Session> session, std::unique_ptr<TfrmModule> window)
+    : session_(std::move(session)), window_(std::move(window)) {}
+
+Window::Window(Window&&) noexcept = default;
+Window& Window::operator=(Window&& other) noexcept {
+    reset();
+    session_ = std::move(other.session_);
+    window_ = std::move(other.window_);
+    return *this;
 }
 
-Window createWindow(bool show) {
-    Window window(new TfrmModule);
-    frmModule = window.get();
+Window::~Window() { reset(); }
+
+void Window::reset() {
+    window_.reset();
+    session_.reset();
+}
+
+Window createWindow(bool show, LinkClock* clock) {
+    auto session = clock ? std::make_unique<Session>(*clock) : std::make_unique<Session>();
+    session->setToneSink([](int hz, int ms) {
+        if (BeepRecorder* recorder = currentRecorder()) recorder->tones.emplace_back(hz, ms);
+    });
+    auto form = std::make_unique<TfrmModule>(*session);
+    Window window(std::move(session), std::move(form));
     if (show) {
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) qFatal("the window was not shown");

@@ -47,7 +47,8 @@ private:
     bool hadPrevious_ = false;
 };
 
-// Records every Beep instead of playing it.
+// Records the tones of every window the tests create while it lives; without
+// one, those windows are silent.
 class BeepRecorder {
 public:
     BeepRecorder();
@@ -55,15 +56,35 @@ public:
     BeepRecorder(const BeepRecorder&) = delete;
     BeepRecorder& operator=(const BeepRecorder&) = delete;
     std::vector<std::pair<int, int>> tones;   // (Hz, ms)
+
+private:
+    BeepRecorder* previous_;
 };
 
-// Creates the window (layout and FormCreate), makes it frmModule and, unless
-// told otherwise, shows it and waits until it is exposed.
-struct WindowDeleter {
-    void operator()(TfrmModule* window) const;
+// A window over a session of its own, as the program has it: the session
+// outlives the window and goes with it.
+class Window {
+public:
+    Window() = default;
+    Window(std::unique_ptr<Session> session, std::unique_ptr<TfrmModule> window);
+    Window(Window&&) noexcept;
+    Window& operator=(Window&&) noexcept;
+    ~Window();
+    TfrmModule* get() const { return window_.get(); }
+    TfrmModule* operator->() const { return window_.get(); }
+    TfrmModule& operator*() const { return *window_; }
+    explicit operator bool() const { return window_ != nullptr; }
+    Session& session() const { return *session_; }
+    void reset();
+
+private:
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<TfrmModule> window_;
 };
-using Window = std::unique_ptr<TfrmModule, WindowDeleter>;
-Window createWindow(bool show = true);
+// Creates the session and the window (layout and FormCreate) and, unless
+// told otherwise, shows it and waits until it is exposed. The link runs on
+// `clock`, the system's unless given.
+Window createWindow(bool show = true, LinkClock* clock = nullptr);
 
 // Closes every message box that opens while the object lives, keeping its text.
 class MessageBoxAnswerer {

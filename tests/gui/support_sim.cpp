@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QTimer>
 
-#include "app/globals.h"
 #include "app/shape.h"
 
 using guitest::ui;
@@ -31,7 +30,7 @@ TfrmModule& SimBench::window() {
 
 void SimBench::scanAndForget() {
     window().btnScanClick();
-    if (!ControllerFound) qFatal("the scan did not find the simulated controller");
+    if (!window().session().ControllerFound) qFatal("the scan did not find the simulated controller");
     for (auto& controller : controllers_) controller->clearLog();
     clearTones();
 }

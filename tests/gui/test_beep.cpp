@@ -1,11 +1,13 @@
-// The tone behind Beep: its samples have the asked frequency and length, and a
-// call without a sink returns on a machine with or without a sound device.
+// The tone behind Beep: its samples have the asked frequency and length, a
+// session's tones reach the sink it was given, and Beep returns on a machine
+// with or without a sound device.
 #include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "app/beep.h"
+#include "app/session.h"
 #include "support.h"
 
 class BeepTest : public QObject {
@@ -13,7 +15,7 @@ class BeepTest : public QObject {
 private slots:
     void toneSamples_data();
     void toneSamples();
-    void sinkReceivesTones();
+    void sessionTonesReachItsSink();
     void realDeviceOrSilentWaitReturns();
 };
 
@@ -48,15 +50,16 @@ void BeepTest::toneSamples() {
     QVERIFY(*low < -8000 && *low > -32767);
 }
 
-void BeepTest::sinkReceivesTones() {
-    guitest::BeepRecorder recorder;
-    Beep(HighBeepHz, BeepMs);
-    Beep(LowBeepHz, BeepMs);
-    QCOMPARE(recorder.tones, (std::vector<std::pair<int, int>>{{1000, 300}, {300, 300}}));
+void BeepTest::sessionTonesReachItsSink() {
+    Session session;
+    std::vector<std::pair<int, int>> tones;
+    session.setToneSink([&tones](int hz, int ms) { tones.emplace_back(hz, ms); });
+    session.Beep(HighBeepHz, BeepMs);
+    session.Beep(LowBeepHz, BeepMs);
+    QCOMPARE(tones, (std::vector<std::pair<int, int>>{{1000, 300}, {300, 300}}));
 }
 
 void BeepTest::realDeviceOrSilentWaitReturns() {
-    setBeepSink({});
     Beep(HighBeepHz, 40);
     Beep(LowBeepHz, 40);
 }

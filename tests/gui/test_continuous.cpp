@@ -9,7 +9,6 @@
 #include <QTest>
 
 #include "app/colours.h"
-#include "app/globals.h"
 #include "app/shape.h"
 #include "link/link.h"
 #include "link/serial_port.h"
@@ -29,7 +28,7 @@ std::size_t countOf(const Payloads& payloads, const std::string& payload) {
 void verifyIdleWindow(TfrmModule& form) {
     QVERIFY(form.isEnabled());
     QVERIFY(!form.isBusy());
-    QVERIFY(!TestRunning);
+    QVERIFY(!form.session().TestRunning);
     QVERIFY(!form.link().isOpen());
     for (QWidget* w : std::initializer_list<QWidget*>{ui(form).btnScan, ui(form).btnExit, ui(form).btnFactory, ui(form).btnSetDate,
                                                      ui(form).btnAlarm, ui(form).btnSetCard, ui(form).gbDefault, ui(form).btnEng,
@@ -106,12 +105,17 @@ void ContinuousTest::cycleSendsTickedOutputsInOrderAndShowsInputs() {
     ui(form).chkDO[3]->setChecked(true);
 
     QColor lamps[4];
+    QString described[4], statusLamp;
     bool processDisabled = false, baudRateDisabled = false;
     QString caption;
     bool stopped = false;
     bench.whileRunning([&] { form.btnDIDOClick(); }, [&] {
         if (!stopped && countOf(sim.payloads(), "01PJ") >= 1 && ui(form).pnDate->text().size() == 20) {
-            for (int i = 0; i < 4; ++i) lamps[i] = ui(form).shDI[i]->brushColor();
+            for (int i = 0; i < 4; ++i) {
+                lamps[i] = ui(form).shDI[i]->brushColor();
+                described[i] = ui(form).shDI[i]->accessibleDescription();
+            }
+            statusLamp = ui(form).shComm->accessibleDescription();
             processDisabled = !ui(form).btnProcess->isEnabled();
             baudRateDisabled = !ui(form).btnBaudRate->isEnabled() && !ui(form).cmbBaudRate->isEnabled();
             caption = ui(form).btnDIDO->text();
@@ -128,6 +132,10 @@ void ContinuousTest::cycleSendsTickedOutputsInOrderAndShowsInputs() {
     QCOMPARE(lamps[1], clWhite);
     QCOMPARE(lamps[2], clYellow);
     QCOMPARE(lamps[3], clWhite);
+    QCOMPARE(QStringList(described, described + 4),
+             (QStringList{"DI1: on (yellow)", "DI2: off (white)", "DI3: on (yellow)", "DI4: off (white)"}));
+    QCOMPARE(statusLamp, QString("blinking red and yellow: an operation is running"));
+    QCOMPARE(ui(form).shDI[0]->accessibleDescription(), QString("DI1: off (white)"));   // cleared at the end
     QVERIFY(processDisabled);
     QVERIFY(baudRateDisabled);
     QCOMPARE(caption, QString("Cancel"));
@@ -146,7 +154,7 @@ void ContinuousTest::untickedBoxSendsNothingFromTheNextCycle() {
         if (sentWhenUnticked == 0 && countOf(sent, "01PJ") == 1) {
             sentWhenUnticked = sent.size();
             ui(form).chkDO[0]->setChecked(false);
-        } else if (sentWhenUnticked > 0 && countOf(sent, "01PJ") == 3 && TestRunning) {
+        } else if (sentWhenUnticked > 0 && countOf(sent, "01PJ") == 3 && form.session().TestRunning) {
             QTest::mouseClick(ui(form).btnDIDO, Qt::LeftButton);
         }
     });
@@ -264,7 +272,7 @@ void ContinuousTest::clicksWhileEndingNeverStartASecondRun() {
     bench.whileRunning([&] { form.btnDIDOClick(); }, [&] {
         // The first click stops the run; the later ones land while it ends.
         const bool firstStop = clicks == 0 && countOf(sim.payloads(), "01PJ") >= 1;
-        const bool whileEnding = clicks >= 1 && clicks < 5 && !TestRunning && ui(form).btnDIDO->text() == "Cancel";
+        const bool whileEnding = clicks >= 1 && clicks < 5 && !form.session().TestRunning && ui(form).btnDIDO->text() == "Cancel";
         if (firstStop || whileEnding) {
             ++clicks;
             QTest::mouseClick(ui(form).btnDIDO, Qt::LeftButton);

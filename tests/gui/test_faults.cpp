@@ -16,8 +16,6 @@
 #include <QTest>
 
 #include "app/colours.h"
-#include "app/globals.h"
-#include "app/settings_store.h"
 #include "link/link.h"
 #include "link/serial_port.h"
 #include "support_sim.h"
@@ -33,7 +31,7 @@ namespace {
 void verifyUsable(TfrmModule& form) {
     QVERIFY(form.isEnabled());
     QVERIFY(!form.isBusy());
-    QVERIFY(!TestRunning);
+    QVERIFY(!form.session().TestRunning);
     QVERIFY(!form.link().isOpen());
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(ui(form).btnScan->isEnabled());
@@ -99,7 +97,7 @@ void FaultsTest::deviceVanishesDuringIdentification() {
     TfrmModule& form = bench.window();
     form.btnScanClick();
 
-    QVERIFY(!ControllerFound);
+    QVERIFY(!form.session().ControllerFound);
     QCOMPARE(bench.status(), QString("Get Controller Info Error. (COM : #3)"));
     QCOMPARE(bench.lamp(), clRed);
     verifyUsable(form);
@@ -241,31 +239,32 @@ void FaultsTest::typedTextsOfEveryKind() {
     // The card ID survives a restart exactly as it stood in the edit, and the
     // other settings with it.
     const QString kept = ui(form).edCardID->text();
-    loadSettings(bench.configDir().toStdString());
-    QCOMPARE(QString::fromStdString(ScanCardID), kept);
-    QCOMPARE(ScanCommNo, 3);
+    Session restarted;
+    restarted.loadSettings();
+    QCOMPARE(QString::fromStdString(restarted.ScanCardID), kept);
+    QCOMPARE(restarted.ScanCommNo, 3);
 }
 
 void FaultsTest::killDuringSaveLeavesOldOrNew() {
     SimBench bench;
-    const std::string folder = bench.configDir().toStdString();
-    ScanCardID = "11111111";
-    saveCardID(folder);
+    Session session;   // its settings live in the bench's configuration folder
+    session.ScanCardID = "11111111";
+    session.SaveCardID();
     for (int round = 0; round < 30; ++round) {
         const pid_t child = fork();
         if (child == 0) {
             for (int i = 0;; ++i) {
-                ScanCardID = (i % 2) ? "11111111" : "22222222";
-                saveCardID(folder);
+                session.ScanCardID = (i % 2) ? "11111111" : "22222222";
+                session.SaveCardID();
             }
         }
         usleep(static_cast<useconds_t>(1000 + (round * 7919) % 20000));
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
 
-        ScanCardID.clear();
-        loadSettings(folder);
-        QVERIFY2(ScanCardID == "11111111" || ScanCardID == "22222222", qPrintable(bench.settingsText()));
+        Session reader;
+        reader.loadSettings();
+        QVERIFY2(reader.ScanCardID == "11111111" || reader.ScanCardID == "22222222", qPrintable(bench.settingsText()));
     }
 }
 
@@ -290,7 +289,7 @@ void FaultsTest::damagedSettingsFile() {
 
     // Unreadable as settings: the defaults, and the file itself kept aside at
     // the first save instead of being overwritten.
-    QCOMPARE(ScanCommNo, 0);
+    QCOMPARE(form.session().ScanCommNo, 0);
     QCOMPARE(ui(*form).edCardID->text(), QString("00000000"));
     ui(*form).edCardID->setText("87654321");
     QCOMPARE(home.storedText("ScanCardID"), QString("87654321"));

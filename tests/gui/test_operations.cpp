@@ -10,7 +10,6 @@
 #include <QTest>
 
 #include "app/colours.h"
-#include "app/globals.h"
 #include "link/link.h"
 #include "support_sim.h"
 
@@ -278,8 +277,8 @@ void OperationsTest::factoryLeavesTheProgramTalkingAtTheDefault() {
     bench.scanAndForget();
     bench.window().btnFactoryClick();
     QCOMPARE(bench.status(), QString("Set Factory Default Ok"));
-    QCOMPARE(ScanBaudRateNo, 5);
-    QCOMPARE(ScanBaudRate, std::string("19200,e,8,1"));
+    QCOMPARE(bench.window().session().ScanBaudRateNo, 5);
+    QCOMPARE(bench.window().session().ScanBaudRate, std::string("19200,e,8,1"));
     QCOMPARE(sim.settingIndex(), 5);
 
     sim.clearLog();
@@ -315,8 +314,8 @@ void OperationsTest::baudRateChangesTheSettingInUse() {
     QVERIFY(shown.contains("Set Module BaudRate = " + setting));
     QCOMPARE(toList(sim.payloads()), toList(Payloads{"01AB", payload.toStdString()}));
     QCOMPARE(bench.status(), QString("Set Module BaudRate Ok"));
-    QCOMPARE(ScanBaudRateNo, index);
-    QCOMPARE(QString::fromStdString(ScanBaudRate), setting);
+    QCOMPARE(form.session().ScanBaudRateNo, index);
+    QCOMPARE(QString::fromStdString(form.session().ScanBaudRate), setting);
     QCOMPARE(bench.settingsText(), stored);   // only a scan stores the setting
 
     sim.clearLog();
@@ -338,8 +337,8 @@ void OperationsTest::baudRateFailureKeepsTheSetting() {
     // clock read at the old setting goes unanswered.
     QCOMPARE(toList(sim.payloads()), toList(Payloads{"01AB", "01AE6", "01AB"}));
     QCOMPARE(bench.status(), QString("Set Module BaudRate Error"));
-    QCOMPARE(ScanBaudRateNo, 5);
-    QCOMPARE(ScanBaudRate, std::string("19200,e,8,1"));
+    QCOMPARE(form.session().ScanBaudRateNo, 5);
+    QCOMPARE(form.session().ScanBaudRate, std::string("19200,e,8,1"));
 }
 
 void OperationsTest::consoleShowsTheWholeReply() {

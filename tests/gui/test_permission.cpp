@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/globals.h"
 #include "support.h"
 
 using guitest::ui;
@@ -32,10 +31,11 @@ namespace {
 void asOtherUser() {
     guitest::BeepRecorder beeps;
     guitest::Window form = guitest::createWindow();
-    ControllerFound = true;   // as after a scan, with the controller at COM3
-    ScanCommNo = 3;
-    ScanBaudRate = "19200,e,8,1";
-    ScanBaudRateNo = 5;
+    Session& session = form.session();
+    session.ControllerFound = true;   // as after a scan, with the controller at COM3
+    session.ScanCommNo = 3;
+    session.ScanBaudRate = "19200,e,8,1";
+    session.ScanBaudRateNo = 5;
     form->btnSetDateClick();
     QCOMPARE(ui(*form).pnMsg->text(), QString("Set Date Time Error"));
     const QString reason = ui(*form).pnMsg->toolTip();

@@ -8,11 +8,16 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+#include <memory>
+
+#include "app/beep.h"
 #include "app/colours.h"
-#include "app/globals.h"
+#include "app/shape.h"
 #include "link/link.h"
 #include "support_sim.h"
 #include "test_machine.h"
+#include "../ops/scripted_controller.h"
 
 using guitest::ui;
 
@@ -30,6 +35,7 @@ private slots:
     void modelReadFailingOnceOrTwice_data();
     void modelReadFailingOnceOrTwice();
     void notFound();
+    void panelsFillBetweenTheExchangesOnAFakeClock();
     void escStopsTheScanAfterTheTryUnderWay();
     void findsAUsbAdapterThroughTheAutomaticMap();
 };
@@ -41,8 +47,8 @@ void ScanTest::firstScanStartsAtCom1AndIdentifies() {
     form.btnScanClick();
 
     QCOMPARE(toList(sim.payloads()), toList(Payloads{"00AC", "07DB", "07AS", "07AB"}));
-    QVERIFY(ControllerFound);
-    QCOMPARE(QString::fromStdString(ControllerID), QString("07"));
+    QVERIFY(form.session().ControllerFound);
+    QCOMPARE(QString::fromStdString(form.session().ControllerID), QString("07"));
     QCOMPARE(bench.status(), QString("Get Controller Info Ok. (COM : #3)"));
     QVERIFY(ui(form).pnSerial->text().endsWith("  ID : 07"));
     QVERIFY(ui(form).pnVersion->text().startsWith("VER : "));
@@ -67,7 +73,7 @@ void ScanTest::foundInQuickTryStoresNothing() {
     ui(form).chkLock->setChecked(false);
     form.btnScanClick();
 
-    QVERIFY(ControllerFound);
+    QVERIFY(form.session().ControllerFound);
     QCOMPARE(sim.payloads().front(), std::string("00AC"));
     QCOMPARE(sim.payloads().size(), std::size_t(4));
     QCOMPARE(bench.settingsText(), before);
@@ -96,7 +102,7 @@ void ScanTest::fullScanStepsThroughSettingsAndSavesBeforeIdentifying() {
     QVERIFY(bench.settingsText().contains("\"ScanCommNo\"=dword:00000003"));
     QVERIFY(bench.settingsText().contains("\"ScanBaudRateNo\"=dword:00000008"));
     QVERIFY(bench.settingsText().contains("\"ScanBaudRate\"=\"57600,n,8,1\""));
-    QVERIFY(!ControllerFound);
+    QVERIFY(!form.session().ControllerFound);
     QCOMPARE(bench.status(), QString("Get Controller Info Error. (COM : #3)"));
     QCOMPARE(bench.lamp(), clRed);
     QCOMPARE(bench.tones(), (Tones{{300, 300}}));
@@ -115,7 +121,7 @@ void ScanTest::lockedScanTriesOnlyTheRememberedSetting() {
     QCOMPARE(silent.log()[0].baud, 38400);
     QCOMPARE(sim.payloads().front(), std::string("00AC"));
     QCOMPARE(sim.log().front().baud, 38400);
-    QVERIFY(ControllerFound);
+    QVERIFY(form.session().ControllerFound);
     QVERIFY(bench.settingsText().contains("\"ScanCommNo\"=dword:00000006"));
     QVERIFY(bench.settingsText().contains("\"ScanBaudRateNo\"=dword:00000007"));
     QCOMPARE(ui(form).cmbBaudRate->currentIndex(), 7);
@@ -129,7 +135,7 @@ void ScanTest::findReplyOfWrongLengthIsNoFind() {
     form.btnScanClick();
 
     QCOMPARE(toList(sim.payloads()), toList(Payloads{"00AC", "00AC"}));
-    QVERIFY(!ControllerFound);
+    QVERIFY(!form.session().ControllerFound);
     QCOMPARE(bench.status(), QString("Controller Not Find"));
 }
 
@@ -141,7 +147,7 @@ void ScanTest::silentSerialNumberStillIdentifies() {
     const QString serialBefore = ui(form).pnSN->text();
     form.btnScanClick();
 
-    QVERIFY(ControllerFound);
+    QVERIFY(form.session().ControllerFound);
     QCOMPARE(ui(form).pnSN->text(), serialBefore);
     QCOMPARE(toList(sim.payloads()), toList(Payloads{"00AC", "01DB", "01AS", "01AB"}));
 }
@@ -161,7 +167,7 @@ void ScanTest::modelReadFailingOnceOrTwice() {
     sim.setBehaviour("DB", {sim::Fault::Silent, 0, failures});
     bench.window().btnScanClick();
 
-    QCOMPARE(ControllerFound, identified);
+    QCOMPARE(bench.window().session().ControllerFound, identified);
     if (identified) {
         QCOMPARE(toList(sim.payloads()), toList(Payloads{"00AC", "01DB", "01DB", "01AS", "01AB"}));
         QCOMPARE(bench.lamp(), clYellow);
@@ -181,7 +187,7 @@ void ScanTest::notFound() {
     form.btnScanClick();
 
     QCOMPARE(sim.payloads().size(), std::size_t(24));   // two tries at each of twelve settings
-    QVERIFY(!ControllerFound);
+    QVERIFY(!form.session().ControllerFound);
     QCOMPARE(bench.status(), QString("Controller Not Find"));
     QCOMPARE(ui(form).cmbBaudRate->currentIndex(), 5);
     QCOMPARE(bench.lamp(), clRed);
@@ -222,7 +228,7 @@ void ScanTest::escStopsTheScanAfterTheTryUnderWay() {
     QVERIFY2(sim.payloads().size() <= triesAtEsc + 1, "tries went on after Esc");
     QCOMPARE(progressSeen, QString("COM 3 of 16, setting %1 of 12").arg(triesAtEsc / 2 + 1));
     // It ends as a scan that found nothing ends.
-    QVERIFY(!ControllerFound);
+    QVERIFY(!form.session().ControllerFound);
     QCOMPARE(bench.status(), QString("Controller Not Find"));
     QCOMPARE(ui(form).cmbBaudRate->currentIndex(), 5);
     QCOMPARE(bench.lamp(), clRed);
@@ -250,14 +256,85 @@ void ScanTest::findsAUsbAdapterThroughTheAutomaticMap() {
 
     TfrmModule& form = bench.window();
     form.btnScanClick();
-    QVERIFY(ControllerFound);
-    QCOMPARE(ScanCommNo, 1);   // the lowest free number on a machine without on-board ports
+    QVERIFY(form.session().ControllerFound);
+    QCOMPARE(form.session().ScanCommNo, 1);   // the lowest free number on a machine without on-board ports
     QCOMPARE(bench.status(), QString("Get Controller Info Ok. (COM : #1)"));
     QCOMPARE(toList(sim.payloads()), toList({"00AC", "01DB", "01AS", "01AB"}));
     // The number is remembered by the adapter's identity.
     QFile numbers(QString::fromStdString(machine.configDir() + "/com-numbers"));
     QVERIFY(numbers.open(QIODevice::ReadOnly));
     QVERIFY(numbers.readAll().contains("A50285BI"));
+}
+
+namespace {
+
+// The scripted controller's device, telling the test of each request as it
+// is written and of the port's closing, so that the test sees what the
+// window shows at those moments.
+class WatchedDevice final : public ByteDevice {
+public:
+    WatchedDevice(opstest::ControllerScript& script, int comNo, const std::string& lineSetting,
+                  std::function<void(const std::string&)> seen)
+        : device_(script, comNo, lineSetting), script_(script), seen_(std::move(seen)) {}
+    ~WatchedDevice() override { seen_("closed"); }
+    bool write(const uint8_t* data, std::size_t count) override {
+        const std::size_t before = script_.requests.size();
+        const bool written = device_.write(data, count);
+        if (script_.requests.size() > before) seen_(script_.requests.back().payload);
+        return written;
+    }
+    int readByte(uint8_t& byte) override { return device_.readByte(byte); }
+
+private:
+    opstest::ControllerDevice device_;
+    opstest::ControllerScript& script_;
+    std::function<void(const std::string&)> seen_;
+};
+
+}  // namespace
+
+void ScanTest::panelsFillBetweenTheExchangesOnAFakeClock() {
+    guitest::ConfigHome home;
+    guitest::BeepRecorder beeps;
+    linktest::FakeClock clock;
+    guitest::Window w = guitest::createWindow(true, &clock);
+    opstest::ControllerScript script;   // COM3 at 19200,e,8,1
+    script.replies = opstest::answeringEverything("07");
+
+    // What the panels show at each request and at each closing of the port.
+    const guitest::Controls c = ui(*w);
+    QStringList seen;
+    auto note = [&](const std::string& event) {
+        seen << QString::fromStdString(event) + " | " + c.pnSerial->text() + " | " + c.pnVersion->text() + " | " +
+                    c.pnSN->text() + " | " + c.pnDate->text() + " | " + c.pnMsg->text();
+    };
+    w.session().link().setOpener([&](int comNo, const std::string& lineSetting) {
+        OpenResult result;
+        if (comNo != script.comNo) result.failure.error = LinkError::NoSuchPort;
+        else result.device = std::make_unique<WatchedDevice>(script, comNo, lineSetting, note);
+        return result;
+    });
+
+    w->btnScanClick();
+
+    const QString blank = "QX530RM_  ID : __ | VER : __.__-__ | S / N : 00000000 | ___/__/__  __:__:__";
+    const QString named = "QX530RM3  ID : 07 | VER : V3.20-01";
+    QCOMPARE(seen, (QStringList{
+        "00AC | " + blank + " | Scan COM : #3",
+        "closed | " + blank + " | Scan COM : #3",
+        "07DB | " + blank + " | Scan COM : #3",
+        "07AS | " + named + " | S / N : 00000000 | ___/__/__  __:__:__ | Scan COM : #3",
+        "07AB | " + named + " | S / N : 12345678 | ___/__/__  __:__:__ | Scan COM : #3",
+        "closed | " + named + " | S / N : 12345678 | 2024/01/02  03:04:05 | Get Controller Info Ok. (COM : #3)",
+    }));
+    QVERIFY(w.session().ControllerFound);
+    QCOMPARE(c.shComm->brushColor(), clYellow);
+    QCOMPARE(beeps.tones, (Tones{{HighBeepHz, BeepMs}}));
+    // The identification's three 100 ms pauses passed on the fake clock.
+    std::vector<int> pauses;
+    for (int ms : clock.sleeps)
+        if (ms == 100) pauses.push_back(ms);
+    QCOMPARE(pauses, (std::vector<int>{100, 100, 100}));
 }
 
 QX_GUI_TEST_MAIN(ScanTest)

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/globals.h"
 #include "i18n/catalogue.h"
 #include "support.h"
 
@@ -111,18 +110,14 @@ void SettingsTest::startUpLoads() {
     QFETCH(int, language);
     ConfigHome home;
     if (file) home.writeSettings(*file);
-    // Values left behind by an earlier window must not leak into this one.
-    ScanCommNo = 99;
-    ScanBaudRateNo = 11;
-    LanguageNo = 2;
-
     Window w = createWindow();
-    QCOMPARE(ScanCommNo, commNo);
-    QCOMPARE(ScanBaudRateNo, baudRateNo);
-    QCOMPARE(QString::fromStdString(ScanBaudRate), baudRate);
-    QCOMPARE(QString::fromStdString(ScanCardID), cardID);
-    QCOMPARE(QString::fromStdString(LanguageFlag), flag);
-    QCOMPARE(LanguageNo, language);
+    const Session& s = w.session();
+    QCOMPARE(s.ScanCommNo, commNo);
+    QCOMPARE(s.ScanBaudRateNo, baudRateNo);
+    QCOMPARE(QString::fromStdString(s.ScanBaudRate), baudRate);
+    QCOMPARE(QString::fromStdString(s.ScanCardID), cardID);
+    QCOMPARE(QString::fromStdString(s.LanguageFlag), flag);
+    QCOMPARE(s.LanguageNo, language);
     QCOMPARE(ui(*w).cmbBaudRate->currentIndex(), baudRateNo);
     QCOMPARE(ui(*w).edCardID->text(), cardID);
     QCOMPARE(w->windowTitle(), catalogueText(1, language));
@@ -143,7 +138,7 @@ void SettingsTest::languageButtonStoresAndSurvivesRestart() {
     QCOMPARE(home.storedText("Other"), QString("kept \"as\" is"));
 
     Window again = createWindow();
-    QCOMPARE(LanguageNo, 2);
+    QCOMPARE(again.session().LanguageNo, 2);
     QCOMPARE(again->windowTitle(), QString("VELDO QX530RM-V3 控制器設定程式 V3.20-01"));
     QCOMPARE(ui(*again).pnMsg->text(), QString("請先掃描控制器!"));
 }
@@ -176,7 +171,7 @@ void SettingsTest::everyEditChangeStoresCardID() {
         QTest::keyClicks(field, typed);
     }
     QCOMPARE(home.storedText("ScanCardID"), expected);
-    QCOMPARE(QString::fromStdString(ScanCardID), expected);
+    QCOMPARE(QString::fromStdString(w.session().ScanCardID), expected);
     QCOMPARE(ui(*w).edCardID->text(), expected);
 }
 
@@ -185,10 +180,10 @@ void SettingsTest::scanSettingsKeepOtherValues() {
     home.writeSettings(stored({R"("ScanCardID"="11112222")", R"("LanguageFlag"="ChineseGB")",
                                R"("ScanCommNo"=dword:00000001)"}));
     Window w = createWindow();
-    ScanCommNo = 16;
-    ScanBaudRateNo = 10;
-    ScanBaudRate = "115200,n,8,1";
-    w->SaveScanSettings();
+    w.session().ScanCommNo = 16;
+    w.session().ScanBaudRateNo = 10;
+    w.session().ScanBaudRate = "115200,n,8,1";
+    w.session().SaveScanSettings();
     QCOMPARE(home.storedInteger("ScanCommNo"), std::optional<int>(16));
     QCOMPARE(home.storedInteger("ScanBaudRateNo"), std::optional<int>(10));
     QCOMPARE(home.storedText("ScanBaudRate"), QString("115200,n,8,1"));
@@ -227,9 +222,9 @@ void SettingsTest::plainFileWhereFolderShouldBe() {
     Window w = createWindow();
     ui(*w).btnBIG5->click();
     ui(*w).edCardID->setText("5");
-    w->SaveScanSettings();
+    w.session().SaveScanSettings();
     // Nothing was written, nothing was shown, the language still changed.
-    QCOMPARE(LanguageNo, 2);
+    QCOMPARE(w.session().LanguageNo, 2);
     QCOMPARE(ui(*w).pnMsg->text(), QString("請先掃描控制器!"));
     QCOMPARE(QDir(home.home()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"VELDO"});
     QVERIFY(plain.open(QIODevice::ReadOnly));

@@ -26,8 +26,6 @@
 
 #include "app/beep.h"
 #include "app/colours.h"
-#include "app/globals.h"
-#include "app/language.h"
 #include "app/look.h"
 #include "app/shape.h"
 #include "i18n/catalogue.h"
@@ -170,8 +168,8 @@ void WindowTest::startState() {
     QVERIFY(ui(*w).chkLock->isChecked());
     for (QCheckBox* box : ui(*w).chkDO) QVERIFY(!box->isChecked());
     QCOMPARE(ui(*w).pcDefault->currentWidget(), ui(*w).tsDefault);
-    QVERIFY(!ControllerFound);
-    QVERIFY(!TestRunning);
+    QVERIFY(!w.session().ControllerFound);
+    QVERIFY(!w.session().TestRunning);
     QVERIFY(w->isEnabled());
     QVERIFY(!w->isBusy());
     QCOMPARE(ui(*w).tmrBusy->interval(), 200);
@@ -203,11 +201,7 @@ void WindowTest::catalogueHoldsEveryCell() {
     for (int language = 0; language < 3; ++language) {
         const QString expected = QString::fromUtf8(ExpectedCatalogue[message][language]);
         QCOMPARE(catalogueText(message, language), expected);
-        // A lookup takes the language current at that moment.
-        LanguageNo = language;
-        QCOMPARE(Msg(message), expected);
     }
-    LanguageNo = 0;
 }
 
 void WindowTest::clockShowsLocalTime() {
@@ -270,13 +264,13 @@ void WindowTest::formShowInEachLanguage() {
     buttons[(language + 1) % 3]->click();
     ui(*w).pnSN->setText("S / N : 12345678");
     ui(*w).pnDate->setText("2004/07/15  14:03:09");
-    ui(*w).pnSerial->setText(catalogueText(17, LanguageNo) + " : 07");
+    ui(*w).pnSerial->setText(catalogueText(17, w.session().LanguageNo) + " : 07");
     ui(*w).cmbAlarm->setCurrentIndex(3);
     ui(*w).cmbBaudRate->setCurrentIndex(9);
     const QStringList before = untouchedTexts(*w);
 
     buttons[language]->click();
-    QCOMPARE(LanguageNo, language);
+    QCOMPARE(w.session().LanguageNo, language);
     QCOMPARE(formShowTexts(*w), expected);
     QCOMPARE(untouchedTexts(*w), before);
     QCOMPARE(ui(*w).btnBaudRate->text(), QString("Set &Baud Rate"));
@@ -420,7 +414,7 @@ void WindowTest::editsLimitTypingOnly() {
     Window w = createWindow();
     // The stored ID is shown whole and the mirror agrees with it.
     QCOMPARE(ui(*w).edCardID->text(), QString("1234567890AB"));
-    QCOMPARE(ScanCardID, std::string("1234567890AB"));
+    QCOMPARE(w.session().ScanCardID, std::string("1234567890AB"));
 
     // Over the limit nothing can be added, but the text can be shortened.
     ui(*w).edCardID->setFocus();
@@ -517,7 +511,7 @@ void WindowTest::outcomeAndRefusalSignals() {
     BeepRecorder beeps;
     Window w = createWindow();
     QStringList seenAtBeep;
-    setBeepSink([&](int hz, int ms) {
+    w.session().setToneSink([&](int hz, int ms) {
         // Lamp and text are already there when the tone sounds.
         seenAtBeep << QString("%1 %2 %3 %4").arg(hz).arg(ms).arg(w->lampColour().name(), ui(*w).pnMsg->text());
     });
@@ -545,13 +539,43 @@ void WindowTest::accessibleNamesAndLampDescription() {
     ui(*w).btnBIG5->click();
     QCOMPARE(nameOf(ui(*w).edCardID), QString("測試卡:"));
 
-    QAccessibleInterface* lamp = QAccessible::queryAccessibleInterface(ui(*w).shComm);
-    QCOMPARE(lamp->role(), QAccessible::Indicator);
-    QCOMPARE(lamp->text(QAccessible::Description), QString("red"));
+    // The lamps say their colour and what it means, in the current language;
+    // chkLock keeps its caption and says what it does.
+    const Controls c = ui(*w);
+    auto described = [](QWidget* control) {
+        return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Description);
+    };
+    QCOMPARE(QAccessible::queryAccessibleInterface(c.shComm)->role(), QAccessible::Indicator);
+    QCOMPARE(QAccessible::queryAccessibleInterface(c.shDI[0])->role(), QAccessible::Indicator);
+    QCOMPARE(described(c.shComm), QString("紅色：尚未找到控制器"));
+    QCOMPARE(described(c.shDI[1]), QString("DI2：關（白色）"));
+    c.btnEng->click();
+    QCOMPARE(described(c.shComm), QString("red: no controller found yet"));
+    QCOMPARE(described(c.shDI[1]), QString("DI2: off (white)"));
+    QCOMPARE(c.chkLock->text(), QString("chkLock"));
+    QCOMPARE(described(c.chkLock), QString("Scan each port at the saved baud rate only"));
+    w->reportOutcome(true, "fine");
+    QCOMPARE(described(c.shComm), QString("yellow: the last operation succeeded"));
+    w->reportRefusal();
+    QCOMPARE(described(c.shComm), QString("red: the last operation failed"));
+
+    // Busy: one description for the whole blink, whatever colour it shows.
+    w->SetBusy(true);
+    const QString busy = "blinking red and yellow: an operation is running";
+    QCOMPARE(described(c.shComm), busy);
+    QSet<QRgb> colours;
+    for (int tick = 0; tick < 4; ++tick) {
+        w->tmrBusyTimer();
+        colours << c.shComm->brushColor().rgb();
+        QCOMPARE(described(c.shComm), busy);
+    }
+    QCOMPARE(colours.size(), 2);
+    w->SetBusy(false);
     w->setLamp(clYellow);
-    QCOMPARE(lamp->text(QAccessible::Description), QString("yellow"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(ui(*w).shDI[0])->text(QAccessible::Description),
-             QString("white"));
+    QCOMPARE(described(c.shComm), QString("yellow: the last operation succeeded"));
+    c.btnGB->click();
+    QCOMPARE(described(c.shComm), QString("黄色：上次操作成功"));
+    QCOMPARE(described(c.chkLock), QString("扫描时每个串口只用已储存的通讯速度"));
 }
 
 void WindowTest::chineseTextsHaveGlyphs() {
