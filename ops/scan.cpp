@@ -14,10 +14,10 @@ constexpr int QuickTries = 3, TriesPerSetting = 2;
 bool findReply(Link& link) { return replyHasLength(link, link.send(cmd::findController()), reply::AcFrameLength); }
 
 // Up to `tries` finds on the open port; false also when a stop was asked for.
-bool tryFind(Link& link, int tries, FindObserver& observer, FindResult& result) {
+bool tryFind(Link& link, int tries, FindObserver& observer, bool& stopped) {
     for (int tryNo = 0; tryNo < tries; ++tryNo) {
         if (observer.stopRequested()) {
-            result.stopped = true;
+            stopped = true;
             return false;
         }
         if (findReply(link)) return true;
@@ -29,55 +29,85 @@ Place placeAt(int comNo, int index) { return Place{comNo, LineSettings[index], i
 
 }  // namespace
 
+PlaceFind findAtPlace(Link& link, const Place& place, FindObserver& observer) {
+    PlaceFind find;
+    observer.settingSelected(place.lineIndex);
+    PortSession port(link);
+    find.failure = port.open(place.comNo, place.lineSetting);
+    if (find.failure.failed()) return find;
+    observer.portOpened(place.comNo);
+    find.found = tryFind(link, QuickTries, observer, find.stopped);
+    if (find.found) {
+        find.controllerId = reply::controllerId(link.lastReply());
+        return find;
+    }
+    find.failure = link.lastFailure();
+    if (!find.failure.failed()) find.failure.error = find.stopped ? LinkError::Stopped : LinkError::UnexpectedReply;
+    find.failure.comNo = place.comNo;
+    return find;
+}
+
+PortFind findOnPort(Link& link, int comNo, int onlySetting, FindObserver& observer) {
+    PortFind find;
+    find.tried.comNo = comNo;
+    const bool locked = onlySetting >= 0 && onlySetting < LineSettingsCount;
+    for (int setting = 0; setting < LineSettingsCount; ++setting) {
+        const int index = locked ? onlySetting : setting;
+        if (observer.stopRequested()) {
+            find.stopped = true;
+            break;
+        }
+        observer.progress(comNo, index + 1);
+        observer.settingSelected(index);
+        PortSession port(link);
+        const LinkFailure opened = port.open(comNo, LineSettings[index]);
+        if (opened.failed()) {   // no such port, or held elsewhere: nothing more to try here
+            find.tried.failure = opened;
+            break;
+        }
+        observer.portOpened(comNo);
+        if (tryFind(link, TriesPerSetting, observer, find.stopped)) {
+            find.found = true;
+            find.place = placeAt(comNo, index);
+            find.controllerId = reply::controllerId(link.lastReply());
+        } else {
+            find.tried.failure = link.lastFailure();
+        }
+        port.release();
+        if (find.found || find.stopped || locked) break;
+    }
+    return find;
+}
+
 FindResult findController(Link& link, const FindInputs& inputs, FindObserver& observer) {
     FindResult result;
     const Place& remembered = inputs.remembered;
 
     // Quick try at the place of the last find.
     if (remembered.comNo > 0) {
-        observer.settingSelected(remembered.lineIndex);
-        PortSession port(link);
-        if (!port.open(remembered.comNo, remembered.lineSetting).failed()) {
-            observer.portOpened(remembered.comNo);
-            if (tryFind(link, QuickTries, observer, result)) {
-                result.found = result.quick = true;
-                result.place = remembered;
-            }
+        const PlaceFind quick = findAtPlace(link, remembered, observer);
+        result.stopped = quick.stopped;
+        if (quick.found) {
+            result.found = result.quick = true;
+            result.place = remembered;
+            result.controllerId = quick.controllerId;
         }
     }
 
     // Full scan: every setting of a port before the next port, or only the
     // remembered setting when it is locked.
     for (int portNo = FirstPort; portNo <= LastPort && !result.found && !result.stopped; ++portNo) {
-        PortTry portTry{portNo, {}};
-        for (int setting = 0; setting < LineSettingsCount; ++setting) {
-            const int index = inputs.lockSetting ? remembered.lineIndex : setting;
-            if (observer.stopRequested()) {
-                result.stopped = true;
-                break;
-            }
-            observer.progress(portNo, index + 1);
-            observer.settingSelected(index);
-            PortSession port(link);
-            const LinkFailure opened = port.open(portNo, LineSettings[index]);
-            if (opened.failed()) {   // no such port, or held elsewhere: the next port
-                portTry.failure = opened;
-                break;
-            }
-            observer.portOpened(portNo);
-            if (tryFind(link, TriesPerSetting, observer, result)) {
-                result.found = true;
-                result.place = placeAt(portNo, index);
-            } else {
-                portTry.failure = link.lastFailure();
-            }
-            port.release();
-            if (result.found || result.stopped || inputs.lockSetting) break;
+        const PortFind port = findOnPort(link, portNo, inputs.lockSetting ? remembered.lineIndex : -1, observer);
+        result.stopped = port.stopped;
+        if (port.found) {
+            result.found = true;
+            result.place = port.place;
+            result.controllerId = port.controllerId;
+        } else {
+            result.ports.push_back(port.tried);
         }
-        if (!result.found) result.ports.push_back(portTry);
     }
 
-    if (result.found) result.controllerId = reply::controllerId(link.lastReply());
     if (result.stopped) {
         link.noteFailure(LinkError::Stopped);
         link.traceNote("scan stopped by the user");

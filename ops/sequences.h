@@ -86,6 +86,29 @@ struct FindResult {
 };
 FindResult findController(Link& link, const FindInputs& inputs, FindObserver& observer);
 
+// The scan's quick find at one place: the port opened at its line setting
+// and the find request asked up to three times. The controller's ID, or why
+// there is none (the open's failure, or the last try's).
+struct PlaceFind {
+    bool found = false;
+    bool stopped = false;      // the observer asked to stop
+    std::string controllerId;  // from the 00AC reply
+    LinkFailure failure;
+};
+PlaceFind findAtPlace(Link& link, const Place& place, FindObserver& observer);
+
+// The full scan of one COM number: each of the twelve line settings in turn
+// (only onlySetting when it is 0..11) with two tries each, until one answers
+// or the port cannot be opened.
+struct PortFind {
+    bool found = false;
+    bool stopped = false;
+    Place place;               // where it answered
+    std::string controllerId;
+    PortTry tried;             // what happened there when nothing answered
+};
+PortFind findOnPort(Link& link, int comNo, int onlySetting, FindObserver& observer);
+
 // The scan, step two: model and version, serial number and clock.
 struct Identity {
     bool identified = false;   // the clock read ended it successfully

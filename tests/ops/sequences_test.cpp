@@ -209,6 +209,41 @@ TEST(Find, StopEndsAfterTheTryUnderWay) {
     EXPECT_EQ(notes, (std::vector<std::string>{"scan stopped by the user"}));
 }
 
+TEST(Find, OnePlaceOrOnePortAlone) {
+    NoStop observer;
+    {   // At the place: three tries, the ID, or the reason of the last try.
+        ControllerRig rig;
+        rig.script.replies = answeringEverything(Id);
+        const ops::PlaceFind found = ops::findAtPlace(rig.link, Here, observer);
+        EXPECT_TRUE(found.found);
+        EXPECT_EQ(found.controllerId, Id);
+        const ops::Place elsewhere{3, LineSettings[7], 7};
+        const ops::PlaceFind silent = ops::findAtPlace(rig.link, elsewhere, observer);
+        EXPECT_FALSE(silent.found);
+        EXPECT_EQ(silent.failure.error, LinkError::NoReply);
+        EXPECT_EQ(silent.failure.comNo, 3);
+        EXPECT_EQ(rig.script.requests.size(), 1u + 3u);
+        rig.script.missingPorts = {3};
+        EXPECT_EQ(ops::findAtPlace(rig.link, Here, observer).failure.error, LinkError::NoSuchPort);
+        EXPECT_FALSE(rig.link.isOpen());
+    }
+    {   // One port through its settings, the ID read where it answered.
+        ControllerRig rig;
+        rig.script.replies = answeringEverything(Id);
+        rig.script.lineSetting = LineSettings[9];
+        const ops::PortFind found = ops::findOnPort(rig.link, 3, -1, observer);
+        ASSERT_TRUE(found.found);
+        EXPECT_EQ(found.place.lineIndex, 9);
+        EXPECT_EQ(found.controllerId, Id);
+        EXPECT_EQ(rig.script.requests.size(), 9u * 2u + 1u);
+        const ops::PortFind locked = ops::findOnPort(rig.link, 3, 4, observer);
+        EXPECT_FALSE(locked.found);
+        EXPECT_EQ(locked.tried.comNo, 3);
+        EXPECT_EQ(locked.tried.failure.error, LinkError::NoReply);
+        EXPECT_EQ(rig.script.requests.size(), 9u * 2u + 1u + 2u);
+    }
+}
+
 TEST(Identify, ModelSerialAndClockWithTheirPauses) {
     ControllerRig rig;
     rig.script.replies = answeringEverything(Id);
