@@ -12,25 +12,6 @@ const char* const AlarmKindNames[7] = {"off", "steal", "help", "fire", "gas", "f
 
 namespace {
 
-struct CommandEntry {
-    const char* name;
-    CtlCommand command;
-};
-
-constexpr std::array<CommandEntry, 11> Commands = {{
-    {"scan", CtlCommand::Scan},
-    {"info", CtlCommand::Info},
-    {"set-clock", CtlCommand::SetClock},
-    {"alarm", CtlCommand::Alarm},
-    {"card", CtlCommand::Card},
-    {"factory-default", CtlCommand::FactoryDefault},
-    {"line-setting", CtlCommand::LineSetting},
-    {"watch", CtlCommand::Watch},
-    {"send", CtlCommand::Send},
-    {"auto-test", CtlCommand::AutoTest},
-    {"ports", CtlCommand::Ports},
-}};
-
 constexpr int MaxCardIdLength = 8;     // the window's card box holds eight characters
 constexpr int MaxCommandLength = 253;  // a request carries 255 payload bytes, two of them the ID
 
@@ -146,13 +127,13 @@ public:
         if (o.action != CtlOptions::Action::Run) return result_;
         if (!commandWord)
             return fail(UsageProblem::NoCommand, "no command given; expected one of " + commandList());
-        const auto entry = std::find_if(Commands.begin(), Commands.end(),
-                                        [&](const CommandEntry& e) { return *commandWord == e.name; });
-        if (entry == Commands.end())
+        o.command = findCtlCommand(*commandWord);
+        if (!o.command)
             return fail(UsageProblem::UnknownCommand,
                         "unknown command " + quoted(*commandWord) + "; expected one of " + commandList());
-        o.command = entry->command;
-        commandArguments(arguments);
+        CommandWords reader(o.command->name, arguments, o, result_.error);
+        if (o.command->readArguments) o.command->readArguments(reader);
+        else reader.atMost(0);
         if (ok()) checkCombinations();
         return result_;
     }
@@ -258,103 +239,58 @@ private:
         }
     }
 
-    void commandArguments(const std::vector<std::string>& arguments) {
-        CtlOptions& o = result_.options;
-        const std::string command = commandName(o.command);
-        const auto atMost = [&](std::size_t count) {
-            if (arguments.size() > count)
-                fail(UsageProblem::ExtraArgument,
-                     command + ": unexpected argument " + quoted(arguments[count]) +
-                         (count == 0 ? "; it takes none" : ""));
-        };
-        const auto needOne = [&](const std::string& what) {
-            if (arguments.empty()) fail(UsageProblem::MissingArgument, command + ": missing " + what);
-            atMost(1);
-            return ok();
-        };
-
-        switch (o.command) {
-        case CtlCommand::Scan:
-        case CtlCommand::Info:
-        case CtlCommand::FactoryDefault:
-        case CtlCommand::Watch:
-        case CtlCommand::AutoTest:
-        case CtlCommand::Ports:
-            atMost(0);
-            break;
-        case CtlCommand::SetClock: {
-            atMost(2);
-            if (!ok() || arguments.empty()) break;
-            const std::string text = arguments.size() == 2 ? arguments[0] + " " + arguments[1] : arguments[0];
-            if (auto when = clockOf(text)) o.clock = *when;
-            else
-                fail(UsageProblem::BadValue,
-                     command + ": expected a date and time as YYYY-MM-DD HH:MM:SS, got " + quoted(text));
-            break;
-        }
-        case CtlCommand::Alarm: {
-            std::string kinds;
-            for (int k = 0; k < 7; ++k) kinds += (k ? ", " : "") + std::string(AlarmKindNames[k]);
-            const std::string expected = "the alarm KIND: 0 to 6 or one of " + kinds;
-            if (!needOne(expected)) break;
-            if (auto kind = alarmKindOf(arguments[0])) o.alarmKind = *kind;
-            else fail(UsageProblem::BadValue, command + ": expected " + expected + ", got " + quoted(arguments[0]));
-            break;
-        }
-        case CtlCommand::Card: {
-            const std::string expected = "the card ID, up to 8 printable characters";
-            if (!needOne(expected)) break;
-            if (arguments[0].size() <= MaxCardIdLength && printableAscii(arguments[0])) o.cardId = arguments[0];
-            else fail(UsageProblem::BadValue, command + ": expected " + expected + ", got " + quoted(arguments[0]));
-            break;
-        }
-        case CtlCommand::LineSetting: {
-            const std::string expected = "the new line setting: an index 0 to 11 or one of " + settingsList();
-            if (!needOne(expected)) break;
-            if (auto index = lineSettingOf(arguments[0])) o.lineSetting = *index;
-            else fail(UsageProblem::BadValue, command + ": expected " + expected + ", got " + quoted(arguments[0]));
-            break;
-        }
-        case CtlCommand::Send: {
-            const std::string expected = "the command TEXT to put behind the controller ID, up to 253 characters";
-            if (!needOne(expected)) break;
-            if (arguments[0].size() <= MaxCommandLength) o.text = arguments[0];
-            else fail(UsageProblem::BadValue, command + ": expected " + expected + ", got " +
-                                                  std::to_string(arguments[0].size()) + " characters");
-            break;
-        }
-        }
-    }
-
     void checkCombinations() {
         const CtlOptions& o = result_.options;
-        const bool test = o.command == CtlCommand::Watch || o.command == CtlCommand::AutoTest;
+        const CtlCommandSpec& command = *o.command;
+        const std::string name = command.name;
         const bool place = o.comNo > 0 || !o.device.empty();
         if (o.comNo > 0 && !o.device.empty())
             fail(UsageProblem::Conflict, "--port and --device: give one of them, not both");
-        else if (place && o.command == CtlCommand::Scan)
+        else if (place && command.reach == CtlReach::EveryPort)
             fail(UsageProblem::Conflict,
-                 std::string(o.comNo > 0 ? "--port" : "--device") + ": not with scan, which tries COM1 to COM16");
-        else if (o.command == CtlCommand::Ports && (place || o.lineIndex || o.id))
+                 std::string(o.comNo > 0 ? "--port" : "--device") + ": not with " + name + ", which tries COM1 to COM16");
+        else if (command.reach == CtlReach::NoPort && (place || o.lineIndex || o.id))
             fail(UsageProblem::Conflict,
                  std::string(o.comNo > 0 ? "--port" : !o.device.empty() ? "--device" : o.lineIndex ? "--line" : "--id") +
-                     ": not with ports, which lists every COM number");
-        else if (outputsGiven_ && !test)
-            fail(UsageProblem::Conflict, "--outputs: only with watch or auto-test");
-        else if (o.seconds > 0 && !test)
-            fail(UsageProblem::Conflict, "--seconds: only with watch or auto-test");
-        else if (o.allSettings && o.command != CtlCommand::Scan)
-            fail(UsageProblem::Conflict, "--all-settings: only with scan");
+                     ": not with " + name + ", which lists every COM number");
+        else if (outputsGiven_ && !command.timed)
+            fail(UsageProblem::Conflict, "--outputs: only with " + commandsWhere(&CtlCommandSpec::timed));
+        else if (o.seconds > 0 && !command.timed)
+            fail(UsageProblem::Conflict, "--seconds: only with " + commandsWhere(&CtlCommandSpec::timed));
+        else if (o.allSettings && command.reach != CtlReach::EveryPort)
+            fail(UsageProblem::Conflict, "--all-settings: only with " + searchingCommands());
         else if (o.allSettings && o.lineIndex)
             fail(UsageProblem::Conflict, "--all-settings and --line: give one of them, not both");
-        else if (o.id && o.command == CtlCommand::Scan)
-            fail(UsageProblem::Conflict, "--id: not with scan, which learns the ID from the controller");
+        else if (o.id && command.reach == CtlReach::EveryPort)
+            fail(UsageProblem::Conflict, "--id: not with " + name + ", which learns the ID from the controller");
     }
 
     static std::string commandList() {
         std::string list;
-        for (const auto& entry : Commands) list += (list.empty() ? "" : ", ") + std::string(entry.name);
+        for (const auto& entry : ctlCommands()) list += (list.empty() ? "" : ", ") + std::string(entry.name);
         return list;
+    }
+
+    // "watch or auto-test": the commands that have the flag.
+    static std::string commandsWhere(bool CtlCommandSpec::*flag) {
+        std::vector<std::string> names;
+        for (const auto& entry : ctlCommands())
+            if (entry.*flag) names.emplace_back(entry.name);
+        return alternatives(names);
+    }
+
+    static std::string searchingCommands() {
+        std::vector<std::string> names;
+        for (const auto& entry : ctlCommands())
+            if (entry.reach == CtlReach::EveryPort) names.emplace_back(entry.name);
+        return alternatives(names);
+    }
+
+    static std::string alternatives(const std::vector<std::string>& names) {
+        std::string text;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+        return text;
     }
 
     const std::vector<std::string>& words_;
@@ -367,29 +303,96 @@ private:
 
 ParsedCommandLine parseCtlArguments(const std::vector<std::string>& words) { return Parser(words).run(); }
 
-const char* commandName(CtlCommand command) {
-    for (const auto& entry : Commands)
-        if (entry.command == command) return entry.name;
-    return "?";
+void CommandWords::fail(UsageProblem problem, std::string text) {
+    if (ok()) error_ = {problem, std::move(text)};
+}
+
+bool CommandWords::atMost(std::size_t count) {
+    if (words_.size() > count)
+        fail(UsageProblem::ExtraArgument,
+             command_ + ": unexpected argument " + quoted(words_[count]) + (count == 0 ? "; it takes none" : ""));
+    return ok();
+}
+
+const std::string* CommandWords::one(const std::string& expected) {
+    if (words_.empty()) fail(UsageProblem::MissingArgument, command_ + ": missing " + expected);
+    return atMost(1) && ok() ? &words_[0] : nullptr;
+}
+
+void CommandWords::bad(const std::string& expected, const std::string& got) {
+    fail(UsageProblem::BadValue, command_ + ": expected " + expected + ", got " + got);
+}
+
+void readClockArgument(CommandWords& words) {
+    const auto& given = words.words();
+    if (!words.atMost(2) || given.empty()) return;
+    const std::string text = given.size() == 2 ? given[0] + " " + given[1] : given[0];
+    if (auto when = clockOf(text)) words.options().clock = *when;
+    else words.bad("a date and time as YYYY-MM-DD HH:MM:SS", quoted(text));
+}
+
+namespace {
+
+// The one word a command takes, stored by accept when it is of the form expected.
+template <typename Accept>
+void readOne(CommandWords& words, const std::string& expected, Accept accept) {
+    const std::string* word = words.one(expected);
+    if (word && !accept(*word, words.options())) words.bad(expected, quoted(*word));
+}
+
+}  // namespace
+
+void readAlarmKindArgument(CommandWords& words) {
+    std::string kinds;
+    for (int k = 0; k < 7; ++k) kinds += (k ? ", " : "") + std::string(AlarmKindNames[k]);
+    readOne(words, "the alarm KIND: 0 to 6 or one of " + kinds, [](const std::string& word, CtlOptions& o) {
+        const auto kind = alarmKindOf(word);
+        if (kind) o.alarmKind = *kind;
+        return kind.has_value();
+    });
+}
+
+void readCardArgument(CommandWords& words) {
+    readOne(words, "the card ID, up to 8 printable characters", [](const std::string& word, CtlOptions& o) {
+        const bool good = word.size() <= MaxCardIdLength && printableAscii(word);
+        if (good) o.cardId = word;
+        return good;
+    });
+}
+
+void readLineSettingArgument(CommandWords& words) {
+    readOne(words, "the new line setting: an index 0 to 11 or one of " + settingsList(),
+            [](const std::string& word, CtlOptions& o) {
+                const auto index = lineSettingOf(word);
+                if (index) o.lineSetting = *index;
+                return index.has_value();
+            });
+}
+
+void readSendArgument(CommandWords& words) {
+    const std::string expected = "the command TEXT to put behind the controller ID, up to 253 characters";
+    const std::string* word = words.one(expected);
+    if (!word) return;
+    if (word->size() <= MaxCommandLength) words.options().text = *word;
+    else words.bad(expected, std::to_string(word->size()) + " characters");
 }
 
 std::string ctlHelpText() {
+    // The commands from their table: the usage in a column, the help beside it.
+    constexpr std::size_t UsageColumn = 28;
+    std::string commands;
+    for (const CtlCommandSpec& entry : ctlCommands()) {
+        std::string usage = std::string(entry.name) + (*entry.usage ? " " : "") + entry.usage;
+        usage += usage.size() < UsageColumn ? std::string(UsageColumn - usage.size(), ' ') : "  ";
+        std::string help = entry.help;
+        for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
+            help.insert(at + 1, std::string(UsageColumn + 2, ' '));
+        commands += "  " + usage + help + "\n";
+    }
     return "usage: qx530ctl [options] COMMAND [ARGUMENTS]\n"
            "\n"
-           "commands:\n"
-           "  scan                        find the controller on COM1..COM16 and identify it;\n"
-           "                              saves the port and line setting where it was found\n"
-           "  info                        identify the controller at the saved place\n"
-           "  set-clock [YYYY-MM-DD HH:MM:SS]  set its clock (default: the PC clock)\n"
-           "  alarm KIND                  alarm test: 0..6 or off, steal, help, fire, gas, forced, duress\n"
-           "  card ID                     add the reader and the test card ID (up to 8 characters)\n"
-           "  factory-default             set the clock, then reset to the factory settings\n"
-           "  line-setting INDEX|TEXT     change its line setting (0..11 or e.g. 38400,e,8,1)\n"
-           "  watch                       DI/DO test: one line per change of the inputs and per\n"
-           "                              record, until Ctrl-C, SIGTERM or --seconds\n"
-           "  send TEXT                   send TEXT behind the controller ID, show the reply frame\n"
-           "  auto-test                   the production test: clock, card, outputs and alarm, watch\n"
-           "  ports                       every COM number, its device and whether it can be opened\n"
+           "commands:\n" +
+           commands +
            "\n"
            "options:\n"
            "  --port N          COM number 1..16 instead of the saved one\n"

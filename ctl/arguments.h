@@ -7,24 +7,12 @@
 #include <string>
 #include <vector>
 
-enum class CtlCommand {
-    Scan,            // find the controller and identify it; saves where it was found
-    Info,            // identify it at the saved place
-    SetClock,        // its clock from the PC or from a given time
-    Alarm,           // an alarm test of one of the seven kinds
-    Card,            // the reader and a test card
-    FactoryDefault,  // the clock, then the reset series
-    LineSetting,     // its line setting
-    Watch,           // the DI/DO watch
-    Send,            // one console command and its reply frame
-    AutoTest,        // the production test
-    Ports,           // every COM number, its device and whether it can be opened now
-};
+#include "ctl/commands.h"
 
 struct CtlOptions {
     enum class Action { Run, Help, Version };
     Action action = Action::Run;
-    CtlCommand command = CtlCommand::Scan;
+    const CtlCommandSpec* command = nullptr;   // set whenever action is Run and parsing succeeded
 
     // Where the controller talks, when not at the saved place.
     int comNo = 0;                      // --port; 0: not given
@@ -74,8 +62,42 @@ struct ParsedCommandLine {
 
 ParsedCommandLine parseCtlArguments(const std::vector<std::string>& words);
 
-// The names the commands and alarm kinds are given by.
-const char* commandName(CtlCommand command);
+// The names the alarm kinds are given by.
 extern const char* const AlarmKindNames[7];   // "off", "steal", ..., "duress"
 
 std::string ctlHelpText();   // ends with a line break
+
+// A command's own words as its entry's reader sees them: the words, the
+// options they go into, and the usage error of the first one at fault.
+class CommandWords {
+public:
+    CommandWords(const std::string& command, const std::vector<std::string>& words, CtlOptions& options,
+                 UsageError& error)
+        : command_(command), words_(words), options_(options), error_(error) {}
+
+    const std::vector<std::string>& words() const { return words_; }
+    CtlOptions& options() { return options_; }
+    bool ok() const { return error_.problem == UsageProblem::None; }
+
+    // False after an error for a word beyond the first count.
+    bool atMost(std::size_t count);
+    // The one word the command takes, or null after an error.
+    const std::string* one(const std::string& expected);
+    // "COMMAND: expected EXPECTED, got GOT" (got as given, quoted or not).
+    void bad(const std::string& expected, const std::string& got);
+
+private:
+    void fail(UsageProblem problem, std::string text);
+
+    std::string command_;
+    const std::vector<std::string>& words_;
+    CtlOptions& options_;
+    UsageError& error_;
+};
+
+// The readers of the commands that take words of their own.
+void readClockArgument(CommandWords& words);         // set-clock [YYYY-MM-DD HH:MM:SS]
+void readAlarmKindArgument(CommandWords& words);     // alarm KIND
+void readCardArgument(CommandWords& words);          // card ID
+void readLineSettingArgument(CommandWords& words);   // line-setting INDEX|TEXT
+void readSendArgument(CommandWords& words);          // send TEXT

@@ -40,7 +40,7 @@ CtlEvent entryEvent(const PortReportEntry& entry) {
 
 }  // namespace
 
-CtlStatus CtlRun::ports() {
+CtlStatus CtlRun::ports(const ops::Place& /*unused*/) {
     ComPortMap map(configDir_);
     const PortReport report = portReport(map);
 

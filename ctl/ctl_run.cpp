@@ -6,15 +6,12 @@
 #include "ctl/stop_signals.h"
 #include "i18n/catalogue.h"
 #include "i18n/reasons.h"
-#include "link/commands.h"
 #include "link/line_settings.h"
 #include "link/trace_format.h"
 #include "qx_version.h"
 #include "store/program_backend.h"
 
 namespace {
-
-constexpr int QuickTries = 3;   // as the scan asks at the place it remembers
 
 std::string clockText(const std::tm& when) {
     char text[64];
@@ -51,6 +48,9 @@ void addIdentity(CtlEvent& event, const ops::Identity& identity) {
     }
 }
 
+// Finds that run to their end: the commands on one place hold no stop.
+class NoStop final : public ops::FindObserver {};
+
 class ScanObserver final : public ops::FindObserver {
 public:
     explicit ScanObserver(const StopSignals& stop) : stop_(stop) {}
@@ -77,10 +77,10 @@ CtlRun::CtlRun(const CtlOptions& options, std::string configDir, CtlOutput& outp
 }
 
 CtlStatus CtlRun::run() {
-    const bool needsPlace = options_.command != CtlCommand::Ports && options_.command != CtlCommand::Scan;
+    const CtlCommandSpec& command = *options_.command;
     const std::optional<ops::Place> at = place();
-    if (needsPlace && !at) {
-        out_.problem(std::string(commandName(options_.command)) +
+    if (command.reach == CtlReach::Place && !at) {
+        out_.problem(std::string(command.name) +
                      ": no controller place saved yet; run scan first, or give --port N or --device PATH");
         return CtlStatus::Usage;
     }
@@ -91,22 +91,7 @@ CtlStatus CtlRun::run() {
             return CtlStatus::Usage;
         }
     }
-    if (options_.command == CtlCommand::Ports) return ports();
-    if (options_.command == CtlCommand::Scan) return scan();
-    switch (options_.command) {
-    case CtlCommand::Info: return info(*at);
-    case CtlCommand::SetClock: return setClock(*at);
-    case CtlCommand::Alarm: return alarm(*at);
-    case CtlCommand::Card: return card(*at);
-    case CtlCommand::FactoryDefault: return factoryDefault(*at);
-    case CtlCommand::LineSetting: return lineSetting(*at);
-    case CtlCommand::Send: return send(*at);
-    case CtlCommand::Watch: return watch(*at);
-    case CtlCommand::AutoTest: return autoTest(*at);
-    case CtlCommand::Scan:
-    case CtlCommand::Ports: break;
-    }
-    return CtlStatus::Usage;
+    return (this->*command.run)(command.reach == CtlReach::Place ? *at : ops::Place{});
 }
 
 std::optional<ops::Place> CtlRun::place() const {
@@ -127,18 +112,12 @@ std::optional<ops::Place> CtlRun::place() const {
 
 std::optional<std::string> CtlRun::controllerId(const ops::Place& place, LinkFailure& failure) {
     if (options_.id) return *options_.id;
-    // What the scan asks at the place it remembers: the find request.
-    PortSession session(link_);
-    failure = session.open(place.comNo, place.lineSetting);
-    if (failure.failed()) return std::nullopt;
-    for (int tryNo = 0; tryNo < QuickTries; ++tryNo) {
-        const Exchange exchange = link_.send(cmd::findController());
-        if (exchange.ok() && exchange.length == reply::AcFrameLength) return reply::controllerId(exchange.frame);
-    }
-    failure = link_.lastFailure();
-    if (!failure.failed()) failure.error = LinkError::UnexpectedReply;
-    failure.comNo = place.comNo;
-    return std::nullopt;
+    // What the scan asks at the place it remembers.
+    NoStop observer;
+    const ops::PlaceFind find = ops::findAtPlace(link_, place, observer);
+    failure = find.failure;
+    if (!find.found) return std::nullopt;
+    return find.controllerId;
 }
 
 std::string CtlRun::message(Message which) const {
@@ -179,7 +158,7 @@ CtlStatus CtlRun::failed(const LinkFailure& failure) {
     return isPortProblem(failure.error) ? CtlStatus::PortProblem : CtlStatus::ControllerFailed;
 }
 
-CtlStatus CtlRun::scan() {
+CtlStatus CtlRun::scan(const ops::Place& /*unused*/) {
     ops::FindInputs inputs;
     inputs.remembered.comNo = settings_.scanCommNo;
     inputs.remembered.lineSetting = settings_.scanBaudRate;

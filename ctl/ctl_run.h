@@ -28,11 +28,13 @@ public:
     CtlRun(const CtlRun&) = delete;
     CtlRun& operator=(const CtlRun&) = delete;
 
+    // The command of the options, at the place it needs.
     CtlStatus run();
 
-private:
-    // Commands, each reporting its results and returning the run's status.
-    CtlStatus scan();
+    // The commands, each reporting its results and returning the run's
+    // status; the table of commands names them. Those that need no place are
+    // given an empty one.
+    CtlStatus scan(const ops::Place& unused);
     CtlStatus info(const ops::Place& place);
     CtlStatus setClock(const ops::Place& place);
     CtlStatus alarm(const ops::Place& place);
@@ -42,7 +44,9 @@ private:
     CtlStatus send(const ops::Place& place);
     CtlStatus watch(const ops::Place& place);
     CtlStatus autoTest(const ops::Place& place);
-    CtlStatus ports();
+    CtlStatus ports(const ops::Place& unused);
+
+private:
 
     // The DI/DO watch on a port this run holds open, until stopped, out of
     // time or failed; reports the inputs, the records and the ending.

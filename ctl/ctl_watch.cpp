@@ -13,23 +13,17 @@ CtlStatus worse(CtlStatus a, CtlStatus b) { return static_cast<int>(a) >= static
 }  // namespace
 
 CtlStatus CtlRun::watch(const ops::Place& place) {
-    LinkFailure failure;
-    const auto id = controllerId(place, failure);
-    if (!id) {
-        out_.print(resultEvent("watch", false, message(Message::NotFound), place, failure));
-        return failed(failure);
-    }
+    CtlStatus refused = CtlStatus::Success;
+    const auto id = controllerIdOrReport("watch", Message::NotFound, place, refused);
+    if (!id) return refused;
     StopSignals stop;
     return watchLoop("watch", place, *id, stop, false);
 }
 
 CtlStatus CtlRun::autoTest(const ops::Place& place) {
-    LinkFailure failure;
-    const auto id = controllerId(place, failure);
-    if (!id) {
-        out_.print(resultEvent("auto-test", false, message(Message::NotFound), place, failure));
-        return failed(failure);
-    }
+    CtlStatus refused = CtlStatus::Success;
+    const auto id = controllerIdOrReport("auto-test", Message::NotFound, place, refused);
+    if (!id) return refused;
     StopSignals stop;
     // As the window: each step shows its own outcome and the test goes on.
     CtlStatus status = CtlStatus::Success;

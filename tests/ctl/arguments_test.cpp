@@ -93,7 +93,7 @@ TEST(CtlArguments, CommandsAndTheirArguments) {
     {
         const auto p = parse("alarm fire");
         ASSERT_TRUE(p.ok()) << p.error.text;
-        EXPECT_EQ(p.options.command, CtlCommand::Alarm);
+        EXPECT_EQ(p.options.command, findCtlCommand("alarm"));
         EXPECT_EQ(p.options.alarmKind, 3);
     }
     struct KindCase {
@@ -142,14 +142,14 @@ TEST(CtlArguments, CommandsAndTheirArguments) {
 
     const auto ports = parse("ports --json");
     ASSERT_TRUE(ports.ok()) << ports.error.text;
-    EXPECT_EQ(ports.options.command, CtlCommand::Ports);
+    EXPECT_EQ(ports.options.command, findCtlCommand("ports"));
     EXPECT_TRUE(ports.options.json);
 }
 
 TEST(CtlArguments, OptionsBeforeOrAfterTheCommand) {
     const auto p = parse("--port 3 watch --outputs 1010 --seconds=5 --json --id 0A --line 38400,e,8,1 --language big5");
     ASSERT_TRUE(p.ok()) << p.error.text;
-    EXPECT_EQ(p.options.command, CtlCommand::Watch);
+    EXPECT_EQ(p.options.command, findCtlCommand("watch"));
     EXPECT_EQ(p.options.comNo, 3);
     EXPECT_EQ(p.options.outputs, "1010");
     EXPECT_EQ(p.options.seconds, 5);

@@ -1,0 +1,37 @@
+#include "ctl/commands.h"
+
+#include "ctl/arguments.h"
+#include "ctl/ctl_run.h"
+
+const std::vector<CtlCommandSpec>& ctlCommands() {
+    static const std::vector<CtlCommandSpec> commands = {
+        {"scan", "", "find the controller on COM1..COM16 and identify it;\nsaves the port and line setting where it was found",
+         CtlReach::EveryPort, false, nullptr, &CtlRun::scan},
+        {"info", "", "identify the controller at the saved place", CtlReach::Place, false, nullptr, &CtlRun::info},
+        {"set-clock", "[YYYY-MM-DD HH:MM:SS]", "set its clock (default: the PC clock)", CtlReach::Place, false,
+         readClockArgument, &CtlRun::setClock},
+        {"alarm", "KIND", "alarm test: 0..6 or off, steal, help, fire, gas, forced, duress", CtlReach::Place, false,
+         readAlarmKindArgument, &CtlRun::alarm},
+        {"card", "ID", "add the reader and the test card ID (up to 8 characters)", CtlReach::Place, false,
+         readCardArgument, &CtlRun::card},
+        {"factory-default", "", "set the clock, then reset to the factory settings", CtlReach::Place, false, nullptr,
+         &CtlRun::factoryDefault},
+        {"line-setting", "INDEX|TEXT", "change its line setting (0..11 or e.g. 38400,e,8,1)", CtlReach::Place, false,
+         readLineSettingArgument, &CtlRun::lineSetting},
+        {"watch", "", "DI/DO test: one line per change of the inputs and per\nrecord, until Ctrl-C, SIGTERM or --seconds",
+         CtlReach::Place, true, nullptr, &CtlRun::watch},
+        {"send", "TEXT", "send TEXT behind the controller ID, show the reply frame", CtlReach::Place, false,
+         readSendArgument, &CtlRun::send},
+        {"auto-test", "", "the production test: clock, card, outputs and alarm, watch", CtlReach::Place, true, nullptr,
+         &CtlRun::autoTest},
+        {"ports", "", "every COM number, its device and whether it can be opened", CtlReach::NoPort, false, nullptr,
+         &CtlRun::ports},
+    };
+    return commands;
+}
+
+const CtlCommandSpec* findCtlCommand(const std::string& name) {
+    for (const CtlCommandSpec& entry : ctlCommands())
+        if (name == entry.name) return &entry;
+    return nullptr;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// qx530ctl's commands, one entry each: the word that names it, the
+// arguments it takes, its help, where it works and the function that runs
+// it. The command line, the help text and the run all read this table, so a
+// new command is an entry here, its function in CtlRun and its tests.
+#include <string>
+#include <vector>
+
+class CtlRun;
+class CommandWords;
+enum class CtlStatus : int;
+namespace ops {
+struct Place;
+}
+
+// Where a command works, which decides the options it takes.
+enum class CtlReach {
+    NoPort,      // opens nothing: no place, line setting or ID
+    EveryPort,   // tries COM1..COM16 itself: no place or ID; --line narrows it
+    Place,       // the place given, or the saved one
+};
+
+struct CtlCommandSpec {
+    const char* name;
+    const char* usage;   // its arguments as the help shows them; empty: none
+    const char* help;    // one line or more, each continued under the first
+    CtlReach reach;
+    bool timed;          // runs until stopped: takes --outputs and --seconds
+    // Reads the command's own words into the options; null: it takes none.
+    void (*readArguments)(CommandWords& words);
+    CtlStatus (CtlRun::*run)(const ops::Place& place);
+};
+
+const std::vector<CtlCommandSpec>& ctlCommands();
+// The entry of that name; null when there is none.
+const CtlCommandSpec* findCtlCommand(const std::string& name);
