@@ -103,12 +103,16 @@ Exchange Link::fail(LinkError error) {
     return result;
 }
 
-int Link::readOneByte(uint8_t& byte) {
+int Link::readOneByte(uint8_t& byte, int waitMs) {
     // Without a port there is nothing to read, but the wait still takes its
     // time so that the loop keeps its pace.
-    if (device_) return device_->readByte(byte);
-    pause(1);
-    return 0;
+    if (!device_) {
+        pause(1);
+        return 0;
+    }
+    // A window's link comes back every millisecond to keep the window alive;
+    // one without waits for the next byte as long as the reply may take.
+    return processMessages_ ? device_->readByte(byte) : device_->readByteWithin(byte, waitMs);
 }
 
 Exchange Link::send(const std::string& payload, bool awaitReply) {
@@ -165,7 +169,8 @@ Exchange Link::receiveReply() {
     uint32_t elapsed = 0;
     do {
         uint8_t byte = 0;
-        if (readOneByte(byte) == 1) {
+        // What is left of the reply time as counted at the last empty read.
+        if (readOneByte(byte, ReplyTimeoutMs + 1 - static_cast<int>(elapsed)) == 1) {
             if (byte == ETX) rxPos_ = 0;   // a new frame starts; the EOT mark stays
             rxBuf_[static_cast<std::size_t>(rxPos_++)] = byte;
             if (rxPos_ >= ReceiveBufferSize) {

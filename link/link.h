@@ -68,8 +68,10 @@ public:
 
     // Sends the payload in a request frame (each control byte then a 3 ms
     // pause, the payload then 10 ms). With awaitReply: waits up to 200 ms for
-    // a reply frame whose CRC, taken up to its first EOT, matches. Without:
-    // pauses 10 ms and succeeds unless the write failed.
+    // a reply frame whose CRC, taken up to its first EOT, matches; with a
+    // processMessages hook in steps of about 1 ms with the hook between them,
+    // without one in waits that end at a byte or at the time-out. Without
+    // awaitReply: pauses 10 ms and succeeds unless the write failed.
     Exchange send(const std::string& payload, bool awaitReply = true);
 
     // The last frame that passed the structure test (kept across failures of
@@ -104,7 +106,7 @@ public:
 private:
     Exchange fail(LinkError error);
     Exchange receiveReply();
-    int readOneByte(uint8_t& byte);
+    int readOneByte(uint8_t& byte, int waitMs);
     void notifyTrace(TraceEvent event);
 
     LinkClock* clock_;

@@ -26,6 +26,8 @@ public:
 
     bool write(const uint8_t* data, std::size_t count) override;
     int readByte(uint8_t& byte) override;
+    // poll() until a byte or the end of the wait.
+    int readByteWithin(uint8_t& byte, int waitMs) override;
     bool hasGone() const override { return gone_; }
     int fd() const { return fd_; }
     // True when open() switched the device to low latency (and close undoes it).

@@ -1,5 +1,6 @@
 #include "link/serial_port.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -50,10 +51,10 @@ int64_t monotonicNs() {
 // A device that has gone away answers poll() and read() at once. Waiting out
 // the rest of the read time keeps the receive loop at its usual pace, so it
 // still ends by its time-out instead of spinning.
-void sleepRestOfReadWait(int64_t startNs) {
-    const int64_t remaining = static_cast<int64_t>(ReadWaitMs) * 1000000 - (monotonicNs() - startNs);
+void sleepRestOfReadWait(int64_t startNs, int waitMs) {
+    const int64_t remaining = static_cast<int64_t>(waitMs) * 1000000 - (monotonicNs() - startNs);
     if (remaining <= 0) return;
-    timespec ts{0, static_cast<long>(remaining)};
+    timespec ts{static_cast<time_t>(remaining / 1000000000), static_cast<long>(remaining % 1000000000)};
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
 }
@@ -199,7 +200,10 @@ bool PosixSerialPort::write(const uint8_t* data, std::size_t count) {
     return true;
 }
 
-int PosixSerialPort::readByte(uint8_t& byte) {
+int PosixSerialPort::readByte(uint8_t& byte) { return readByteWithin(byte, ReadWaitMs); }
+
+int PosixSerialPort::readByteWithin(uint8_t& byte, int waitMs) {
+    waitMs = std::max(waitMs, ReadWaitMs);
     // Bytes already waiting are taken in one go and handed out one at a time,
     // so a reply costs a read call, not a poll and a read for every byte.
     if (rxNext_ == rxEnd_) {
@@ -207,7 +211,7 @@ int PosixSerialPort::readByte(uint8_t& byte) {
         Fill fill = fillReceiveBuffer();
         if (fill == Fill::Empty) {
             pollfd pfd{fd_, POLLIN, 0};
-            const int ready = ::poll(&pfd, 1, ReadWaitMs);
+            const int ready = ::poll(&pfd, 1, waitMs);
             if (ready == 0) return 0;  // the normal empty read: poll waited the whole time
             fill = ready > 0 ? fillReceiveBuffer() : Fill::Gone;
             // A hang-up with nothing left to read: the other end has gone.
@@ -216,7 +220,7 @@ int PosixSerialPort::readByte(uint8_t& byte) {
         if (fill != Fill::Got) {
             // poll() came back early without a byte to show for it: hang-up,
             // error or an interrupted call.
-            sleepRestOfReadWait(start);
+            sleepRestOfReadWait(start, waitMs);
             return 0;
         }
     }

@@ -187,6 +187,28 @@ TEST_F(ExchangeTest, SilenceTimesOutPumpingMessagesOncePerEmptyRead) {
     EXPECT_EQ(rig.link.lastReply(), kEarlierText);
 }
 
+TEST_F(ExchangeTest, WithoutAWindowEachWaitAsksForTheRestOfTheReplyTime) {
+    // No hook to call: the device is asked to wait for what is left of the
+    // 200 ms, counted at the last empty read, not for 1 ms at a time.
+    rig.script->waits.clear();
+    rig.script->reads.clear();
+    rig.script->queueEmpty(2);
+    rig.script->queue(buildReplyFrame("1234"));
+    EXPECT_TRUE(rig.link.send("01AB").ok());
+    ASSERT_EQ(rig.script->waits.size(), 2u + 11u);
+    EXPECT_EQ(rig.script->waits[0], 201);
+    EXPECT_EQ(rig.script->waits[1], 200);
+    EXPECT_EQ(rig.script->waits[2], 199);
+    EXPECT_EQ(rig.script->waits.back(), 199);
+
+    // With a window to keep alive the short reads stay.
+    rig.script->waits.clear();
+    rig.link.setProcessMessages([] {});
+    rig.script->queue(buildReplyFrame("1234"));
+    EXPECT_TRUE(rig.link.send("01AB").ok());
+    EXPECT_TRUE(rig.script->waits.empty());
+}
+
 TEST_F(ExchangeTest, ReplyAfterSilenceCountsUntilTheLimitHasPassed) {
     // The fake counter moves one step per reading, so n empty reads after the
     // start reading mean n ms gone; the limit is checked after each of them.

@@ -24,6 +24,7 @@ struct DeviceScript {
     std::vector<uint8_t> written;            // every byte written, in order
     std::vector<std::size_t> writeSizes;     // size of each write call
     int emptyReads = 0;
+    std::vector<int> waits;                  // the wait asked at each readByteWithin
     int live = 0;                            // devices currently open
     bool writesFail = false;                 // every write reports failure
     bool gone = false;                       // the device reports it has gone away
@@ -59,6 +60,12 @@ public:
         }
         byte = static_cast<uint8_t>(next);
         return 1;
+    }
+
+    // Records the wait asked for; the read itself is readByte's.
+    int readByteWithin(uint8_t& byte, int waitMs) override {
+        script_->waits.push_back(waitMs);
+        return readByte(byte);
     }
 
 private:

@@ -290,6 +290,35 @@ TEST(PosixPort, VanishedDeviceEndsByTimeOutWithoutSpinning) {
     link.close();
 }
 
+TEST(PosixPort, WithoutAWindowSilenceAndAVanishedDeviceEndAsWithOne) {
+    // The link waits in poll() for the whole reply time; the outcomes are the
+    // ones of the 1 ms steps.
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    PtyLink pty_link(pty.path());
+    Link& link = pty_link.link;
+    ASSERT_FALSE(link.open(1, "19200,n,8,1").failed());
+    EXPECT_EQ(link.send("01AB").error, LinkError::NoReply);
+
+    std::thread controller([&] {   // answers after a silence of 50 ms
+        uint8_t byte = 0;
+        pollfd pfd{pty.master(), POLLIN, 0};
+        while (poll(&pfd, 1, 5000) > 0 && ::read(pty.master(), &byte, 1) == 1)
+            if (byte == CR) break;
+        poll(nullptr, 0, 50);
+        const auto reply = buildReplyFrame("1234");
+        (void)!::write(pty.master(), reply.data(), reply.size());
+    });
+    const Exchange answered = link.send("01AB");
+    controller.join();
+    EXPECT_TRUE(answered.ok()) << static_cast<int>(answered.error);
+
+    pty.closeMaster();
+    pty.closeSlave();
+    EXPECT_EQ(link.send("01AB").error, LinkError::PortGone);
+    link.close();
+}
+
 TEST(PosixPort, LowLatencyIsAskedForAtOpenAndUndoneAtClose) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
