@@ -1,9 +1,7 @@
 #include "link/port_discovery.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -12,13 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "link/system_text.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// The first line of a small sysfs attribute, without its line end; empty when
-// it cannot be read. Relative paths are taken from folderFd.
-std::string readAttributeAt(int folderFd, const std::string& file) {
+// The first 256 bytes of a small sysfs attribute as read; empty when it cannot be
+// read. Relative paths are taken from folderFd.
+std::string readAttributeTextAt(int folderFd, const std::string& file) {
     const int fd = ::openat(folderFd, file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
     char buffer[256];
@@ -28,46 +28,24 @@ std::string readAttributeAt(int folderFd, const std::string& file) {
     } while (n < 0 && errno == EINTR);
     ::close(fd);
     if (n <= 0) return {};
-    std::string text(buffer, static_cast<std::size_t>(n));
-    text.erase(std::find_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }),
-               text.end());
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-    return text;
+    return std::string(buffer, static_cast<std::size_t>(n));
 }
 
-std::string readAttribute(const fs::path& file) { return readAttributeAt(AT_FDCWD, file.string()); }
-
-bool isDigits(const std::string& text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-}
-
-// Virtual consoles (tty0..tty63), the controlling tty, the console and the
-// pty master have no device entry; skipping them by name spares most of the
-// look-ups on a desktop.
-bool maybeSerial(const std::string& name) {
-    if (name.empty() || name[0] == '.') return false;
-    if (name == "tty" || name == "console" || name == "ptmx") return false;
-    return !(name.size() > 3 && name.compare(0, 3, "tty") == 0 && isDigits(name.substr(3)));
-}
+std::string readAttribute(const fs::path& file) { return sysfsAttributeValue(readAttributeTextAt(AT_FDCWD, file.string())); }
 
 // The kernel names that the links of a /dev/serial folder point at, each with
 // its link name; when several links point at one device the smallest name wins
 // so that the choice does not change from one scan to the next.
 std::map<std::string, std::string> serialLinks(const fs::path& folder) {
-    std::map<std::string, std::string> names;
+    std::vector<std::pair<std::string, std::string>> links;
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code linkEc;
         const fs::path target = fs::read_symlink(it->path(), linkEc);
-        if (linkEc) continue;
-        const std::string device = target.filename().string();
-        const std::string name = it->path().filename().string();
-        auto [slot, inserted] = names.emplace(device, name);
-        if (!inserted && name < slot->second) slot->second = name;
+        if (!linkEc) links.emplace_back(it->path().filename().string(), target.string());
     }
-    return names;
+    return serialLinkNames(links);
 }
 
 // Walks up from the tty's device to the USB device that carries idVendor: one
@@ -107,17 +85,17 @@ std::vector<SerialDevice> discoverSerialDevices(const std::string& root, Discove
     std::string relative;
     while (const dirent* entry = ::readdir(folder.get())) {
         const std::string name = entry->d_name;
-        if (!maybeSerial(name)) continue;
+        const TtyName kind = classifyTtyName(name);
+        if (kind.kind == TtyNameKind::NotSerial) continue;
 
         SerialDevice device;
         device.kernelName = name;
-        if (name.size() > 4 && name.compare(0, 4, "ttyS") == 0 && isDigits(name.substr(4))) {
+        if (kind.kind == TtyNameKind::Onboard) {
             // The 8250 driver registers placeholders for the legacy ports
-            // whether or not a UART answers there; their type reads 0. Only
-            // serial-core ttys have the attribute, and all of them a device.
-            const std::string type = readAttributeAt(classFd, name + "/type");
-            if (type.empty() || type == "0") continue;
-            device.onboardIndex = std::atoi(name.c_str() + 4);
+            // whether or not a UART answers there. Only serial-core ttys have
+            // the type attribute, and all of them a device.
+            if (!onboardUartPresent(readAttributeTextAt(classFd, name + "/type"))) continue;
+            device.onboardIndex = kind.onboardIndex;
         } else {
             struct stat info {};
             relative = name + "/device";
@@ -138,7 +116,7 @@ std::vector<SerialDevice> discoverSerialDevices(const std::string& root, Discove
         if (detail != DiscoveryDetail::Full) continue;
         const fs::path deviceLink = fs::path(classFolder) / device.kernelName / "device";
         std::error_code driverEc;
-        device.driver = fs::read_symlink(deviceLink / "driver", driverEc).filename().string();
+        device.driver = linkTargetName(fs::read_symlink(deviceLink / "driver", driverEc).string());
         readUsbAttributes(deviceLink, device);
     }
     return devices;

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <cstring>
-#include <cctype>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <unistd.h>
 
 #include "link/port_discovery.h"
+#include "link/system_text.h"
 
 namespace fs = std::filesystem;
 
@@ -33,13 +33,6 @@ private:
     int error_;
 };
 
-bool isPid(const char* name) {
-    if (!*name) return false;
-    for (const char* c = name; *c; ++c)
-        if (!std::isdigit(static_cast<unsigned char>(*c))) return false;
-    return true;
-}
-
 std::string programName(const std::string& processFolder) {
     const int fd = ::open((processFolder + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
@@ -47,29 +40,18 @@ std::string programName(const std::string& processFolder) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
     if (n <= 0) return {};
-    std::string name(buffer, static_cast<std::size_t>(n));
-    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
-    return name;
+    return commProgramName(std::string_view(buffer, static_cast<std::size_t>(n)));
 }
 
-// The pid in a UUCP-style lock file: ASCII digits (the usual form) or, in the
-// oldest form, a 4-byte binary number. 0 when neither.
-int lockFilePid(const std::string& path) {
+// The pid a UUCP-style lock file names; 0 when none.
+int lockFileHolder(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
-    char buffer[32];
+    char buffer[LockFileReadSize];
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
-    if (n == 4 && !std::isdigit(static_cast<unsigned char>(buffer[0])) && buffer[0] != ' ') {
-        int32_t binary = 0;
-        std::memcpy(&binary, buffer, sizeof binary);
-        return binary > 0 ? binary : 0;
-    }
     if (n <= 0) return 0;
-    const std::string text(buffer, static_cast<std::size_t>(n));
-    const std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string::npos || !std::isdigit(static_cast<unsigned char>(text[start]))) return 0;
-    return std::atoi(text.c_str() + start);
+    return lockFilePid(std::string_view(buffer, static_cast<std::size_t>(n)));
 }
 
 // Terminal programs (minicom, picocom, cu) announce their port with a lock
@@ -82,7 +64,7 @@ void addLockFileHolders(HolderScan& scan, const std::string& root, const std::st
         const fs::path real = fs::canonical(path, ec);
         const std::string name = (ec ? fs::path(path) : real).filename().string();
         for (const char* folder : {"run/lock", "var/lock"}) {
-            const int pid = lockFilePid(underRoot(root, std::string(folder) + "/LCK.." + name));
+            const int pid = lockFileHolder(underRoot(root, std::string(folder) + "/LCK.." + name));
             if (pid <= 0) continue;
             const std::string process = procFolder + "/" + std::to_string(pid);
             if (!fs::exists(process, ec)) continue;
@@ -114,7 +96,8 @@ HolderScan scanPortHolders(const std::vector<std::string>& devicePaths, const st
         return scan;
     }
     while (const dirent* process = processes.next()) {
-        if (!isPid(process->d_name)) continue;
+        const std::optional<int> pid = procEntryPid(process->d_name);
+        if (!pid) continue;
         const std::string folder = procFolder + "/" + process->d_name;
         const std::string program = programName(folder);
         if (program == ModemManagerProgram) scan.modemManagerRunning = true;
@@ -138,8 +121,7 @@ HolderScan scanPortHolders(const std::vector<std::string>& devicePaths, const st
             for (const std::string& path : found->second)
                 if (std::find(heldHere.begin(), heldHere.end(), path) == heldHere.end()) heldHere.push_back(path);
         }
-        const int pid = std::atoi(process->d_name);
-        for (const std::string& path : heldHere) scan.holders[path].push_back({pid, program, pid == ::getpid()});
+        for (const std::string& path : heldHere) scan.holders[path].push_back({*pid, program, *pid == ::getpid()});
     }
     addLockFileHolders(scan, root, procFolder);
     return scan;
