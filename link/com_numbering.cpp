@@ -1,5 +1,6 @@
 #include "link/com_numbering.h"
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -7,6 +8,13 @@ std::string formatComNumbers(const ComNumbers& numbers) {
     std::string text;
     for (const auto& [number, identity] : numbers) text += "COM" + std::to_string(number) + " " + identity + "\n";
     return text;
+}
+
+bool storableIdentity(const std::string& identity) {
+    return !identity.empty() && std::none_of(identity.begin(), identity.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= ' ' || byte == 0x7F;
+    });
 }
 
 std::optional<ComNumbers> parseComNumbers(const std::string& text) {
@@ -28,7 +36,7 @@ std::optional<ComNumbers> parseComNumbers(const std::string& text) {
         if (digits == 0 || number < FirstComNumber || number > LastComNumber) return std::nullopt;
         if (pos >= line.size() || line[pos] != ' ') return std::nullopt;
         const std::string identity = line.substr(pos + 1);
-        if (identity.empty() || identity.find_first_of(" \t") != std::string::npos) return std::nullopt;
+        if (!storableIdentity(identity)) return std::nullopt;
         if (!numbers.emplace(number, identity).second || !identities.insert(identity).second) return std::nullopt;
     }
     return numbers;
@@ -40,7 +48,10 @@ namespace {
 // port Windows numbered keeps the system's number.
 std::optional<int> fixedNumber(const SerialDevice& device) {
     if (device.systemComNumber) return device.systemComNumber;
-    if (device.onboardIndex) return *device.onboardIndex + 1;
+    // Past COM16 an on-board port has no number of its own (and k + 1 must
+    // not overflow).
+    if (device.onboardIndex && *device.onboardIndex >= 0 && *device.onboardIndex < LastComNumber)
+        return *device.onboardIndex + 1;
     return std::nullopt;
 }
 
@@ -54,7 +65,8 @@ ComAssignment assignComNumbers(const std::vector<SerialDevice>& devices, const C
     std::set<int> taken;
     for (std::size_t i = 0; i < devices.size(); ++i) {
         const std::optional<int> fixed = fixedNumber(devices[i]);
-        if (fixed && *fixed >= FirstComNumber && *fixed <= LastComNumber) {
+        // Two ports claiming one number: the first keeps it.
+        if (fixed && *fixed >= FirstComNumber && *fixed <= LastComNumber && !taken.count(*fixed)) {
             result.numbers[i] = *fixed;
             taken.insert(*fixed);
         }
@@ -90,7 +102,8 @@ ComAssignment assignComNumbers(const std::vector<SerialDevice>& devices, const C
             if (found == byIdentity.end() || taken.count(found->second)) continue;
             result.numbers[i] = found->second;
             taken.insert(found->second);
-            result.remembered[found->second] = device.identity();
+            // Kept under the weaker name when the file cannot hold the proper one.
+            if (storableIdentity(device.identity())) result.remembered[found->second] = device.identity();
             adopted = true;
         }
         if (!adopted) stillNew.push_back(i);
@@ -101,7 +114,7 @@ ComAssignment assignComNumbers(const std::vector<SerialDevice>& devices, const C
         if (number > LastComNumber) continue;
         result.numbers[i] = number;
         taken.insert(number);
-        result.remembered[number] = devices[i].identity();
+        if (storableIdentity(devices[i].identity())) result.remembered[number] = devices[i].identity();
     }
     result.changed = result.remembered != remembered;
     return result;

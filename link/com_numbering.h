@@ -21,9 +21,14 @@ using ComNumbers = std::map<int, std::string>;
 // The text of com-numbers: one "COMn identity" a line, by number.
 std::string formatComNumbers(const ComNumbers& numbers);
 
+// An identity that com-numbers can hold and read back as written: one word
+// of printable characters, no blank and no control character (a trailing CR
+// would be taken for a line end, a line break would cut the line in two).
+bool storableIdentity(const std::string& identity);
+
 // Reads that text back. Blank lines are allowed; anything else that is not
-// "COMn identity" with n in 1..16, a number or an identity given twice, makes
-// the whole text unusable (nullopt).
+// "COMn identity" with n in 1..16 and a storable identity, a number or an
+// identity given twice, makes the whole text unusable (nullopt).
 std::optional<ComNumbers> parseComNumbers(const std::string& text);
 
 struct ComAssignment {
@@ -37,5 +42,7 @@ struct ComAssignment {
 // for devices that are not present stay theirs. A remembered number that an
 // on-board port now holds is given up and the device numbered afresh. A device
 // first seen before its /dev/serial links existed, and remembered by its kernel
-// or by-path name, keeps that number under its by-id name.
+// or by-path name, keeps that number under its by-id name. A device whose
+// identity com-numbers cannot hold gets a number for this call only, so that
+// the file stays readable for all the others.
 ComAssignment assignComNumbers(const std::vector<SerialDevice>& devices, const ComNumbers& remembered);

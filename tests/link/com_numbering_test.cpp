@@ -1,7 +1,11 @@
 // Numbering serial devices like COM ports, and the text of com-numbers.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "link/com_numbering.h"
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -109,6 +113,33 @@ TEST(ComNumbering, OnlySixteenNumbers) {
     EXPECT_EQ(high.numbers[0], 1);
 }
 
+TEST(ComNumbering, ANumberIsNeverGivenTwice) {
+    // Two ports claiming one number (ttyS2 twice over, Windows' COM5 twice):
+    // the first keeps it; an index beyond any number does not overflow.
+    const ComAssignment onboardTwice = assignComNumbers({onboard(2), onboard(2), adapter("ttyUSB0", "usb-a")}, {});
+    EXPECT_EQ(numbersOf(onboardTwice), (std::vector<std::optional<int>>{3, 1, 2}));
+    const ComAssignment systemTwice = assignComNumbers({systemPort(5), systemPort(5)}, {});
+    EXPECT_EQ(numbersOf(systemTwice), (std::vector<std::optional<int>>{5, std::nullopt}));
+    const ComAssignment largest = assignComNumbers({onboard(INT_MAX)}, {});
+    EXPECT_EQ(numbersOf(largest), (std::vector<std::optional<int>>{1}));
+}
+
+TEST(ComNumbering, IdentitiesTheFileCannotHoldAreNotRemembered) {
+    // A link name with a blank or a control character would make com-numbers
+    // unreadable, and every number in it lost at the next start.
+    for (const std::string& byId : {"usb-a b"s, "usb-a\r"s, "usb-a\nCOM1 x"s, "usb-\x01"s}) {
+        const ComAssignment fresh = assignComNumbers({adapter("ttyUSB0", "usb-kept"), adapter("ttyUSB1", byId)},
+                                                     {{5, "usb-gone"}});
+        EXPECT_EQ(numbersOf(fresh), (std::vector<std::optional<int>>{1, 2}));
+        EXPECT_EQ(fresh.remembered, (ComNumbers{{1, "usb-kept"}, {5, "usb-gone"}}));
+        EXPECT_EQ(parseComNumbers(formatComNumbers(fresh.remembered)), fresh.remembered);
+    }
+    // Remembered by its kernel name, it keeps that number under that name.
+    const ComAssignment kept = assignComNumbers({adapter("ttyUSB1", "usb a")}, {{4, "ttyUSB1"}});
+    EXPECT_EQ(kept.numbers[0], 4);
+    EXPECT_EQ(kept.remembered, (ComNumbers{{4, "ttyUSB1"}}));
+}
+
 TEST(ComNumbering, PortsTheSystemNumberedKeepTheirNumbers) {
     // Windows numbers its ports itself: nothing is remembered for them, and one
     // numbered beyond 16 has no number here rather than a free one.
@@ -138,7 +169,7 @@ TEST(ComNumbersText, RoundTrip) {
 }
 
 TEST(ComNumbersText, DamagedTextIsRefusedWhole) {
-    const char* damaged[] = {
+    const std::string damaged[] = {
         "COM1 a\nnonsense\n",
         "COM0 a\n",
         "COM17 a\n",
@@ -151,6 +182,11 @@ TEST(ComNumbersText, DamagedTextIsRefusedWhole) {
         "com1 a\n",
         "COM0001 a\n",
         "\177ELF\2\1",   // binary
+        // Identities that would not read back as written.
+        "COM1 a\r\r\n",
+        "COM1 a\0b\n"s,
+        "COM1 a\x01\n",
+        "COM1 a\x7f\n",
     };
-    for (const char* text : damaged) EXPECT_EQ(parseComNumbers(text), std::nullopt) << text;
+    for (const std::string& text : damaged) EXPECT_EQ(parseComNumbers(text), std::nullopt) << text;
 }
