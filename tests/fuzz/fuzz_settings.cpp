@@ -2,22 +2,13 @@
 // survive a write and a read unchanged, and whatever it writes it must read.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "store/regedit4.h"
+#include "tests/fuzz/fuzz_support.h"
 
-namespace {
-
-[[noreturn]] void fail(const char* what, std::string_view text) {
-    std::fprintf(stderr, "invariant broken: %s\n--- text ---\n%.*s\n", what, static_cast<int>(text.size()),
-                 text.data());
-    std::abort();
-}
-
-}  // namespace
+using fuzz::fail;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
