@@ -76,6 +76,14 @@ ComAssignment assignComNumbers(const std::vector<SerialDevice>& devices, const C
 
     std::map<std::string, int> byIdentity;
     for (const auto& [number, identity] : result.remembered) byIdentity.emplace(identity, number);
+    // An identity goes into the file once and only when it can be read back:
+    // either fault would make the whole file unreadable at the next start.
+    std::set<std::string> rememberedIdentities;
+    for (const auto& entry : result.remembered) rememberedIdentities.insert(entry.second);
+    const auto remember = [&](int number, const std::string& identity) {
+        if (!storableIdentity(identity) || !rememberedIdentities.insert(identity).second) return;
+        result.remembered[number] = identity;
+    };
 
     std::vector<std::size_t> newcomers;
     for (std::size_t i = 0; i < devices.size(); ++i) {
@@ -103,7 +111,7 @@ ComAssignment assignComNumbers(const std::vector<SerialDevice>& devices, const C
             result.numbers[i] = found->second;
             taken.insert(found->second);
             // Kept under the weaker name when the file cannot hold the proper one.
-            if (storableIdentity(device.identity())) result.remembered[found->second] = device.identity();
+            remember(found->second, device.identity());
             adopted = true;
         }
         if (!adopted) stillNew.push_back(i);
@@ -114,7 +122,7 @@ ComAssignment assignComNumbers(const std::vector<SerialDevice>& devices, const C
         if (number > LastComNumber) continue;
         result.numbers[i] = number;
         taken.insert(number);
-        if (storableIdentity(devices[i].identity())) result.remembered[number] = devices[i].identity();
+        remember(number, devices[i].identity());
     }
     result.changed = result.remembered != remembered;
     return result;

@@ -43,6 +43,6 @@ struct ComAssignment {
 // on-board port now holds is given up and the device numbered afresh. A device
 // first seen before its /dev/serial links existed, and remembered by its kernel
 // or by-path name, keeps that number under its by-id name. A device whose
-// identity com-numbers cannot hold gets a number for this call only, so that
-// the file stays readable for all the others.
+// identity com-numbers cannot hold, or holds already for another device, gets
+// a number for this call only, so that the file stays readable for all the others.
 ComAssignment assignComNumbers(const std::vector<SerialDevice>& devices, const ComNumbers& remembered);

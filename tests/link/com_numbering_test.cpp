@@ -124,7 +124,7 @@ TEST(ComNumbering, ANumberIsNeverGivenTwice) {
     EXPECT_EQ(numbersOf(largest), (std::vector<std::optional<int>>{1}));
 }
 
-TEST(ComNumbering, IdentitiesTheFileCannotHoldAreNotRemembered) {
+TEST(ComNumbering, OnlyIdentitiesTheFileCanHoldAreRemembered) {
     // A link name with a blank or a control character would make com-numbers
     // unreadable, and every number in it lost at the next start.
     for (const std::string& byId : {"usb-a b"s, "usb-a\r"s, "usb-a\nCOM1 x"s, "usb-\x01"s}) {
@@ -134,6 +134,10 @@ TEST(ComNumbering, IdentitiesTheFileCannotHoldAreNotRemembered) {
         EXPECT_EQ(fresh.remembered, (ComNumbers{{1, "usb-kept"}, {5, "usb-gone"}}));
         EXPECT_EQ(parseComNumbers(formatComNumbers(fresh.remembered)), fresh.remembered);
     }
+    // Nor one identity twice: two devices under one name would do the same.
+    const ComAssignment twice = assignComNumbers({adapter("ttyUSB0", "usb-b"), adapter("ttyUSB1", "usb-b")}, {});
+    EXPECT_EQ(numbersOf(twice), (std::vector<std::optional<int>>{1, 2}));
+    EXPECT_EQ(twice.remembered, (ComNumbers{{1, "usb-b"}}));
     // Remembered by its kernel name, it keeps that number under that name.
     const ComAssignment kept = assignComNumbers({adapter("ttyUSB1", "usb a")}, {{4, "ttyUSB1"}});
     EXPECT_EQ(kept.numbers[0], 4);
