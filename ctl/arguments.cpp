@@ -189,16 +189,23 @@ private:
             if (given && given->empty()) return bad("", "a file name after --trace=");
             o.traceFile = given.value_or("");
         } else if (name == "--port") {
-            const std::string expected = "a COM number from 1 to 16";
+            const std::string expected =
+                "a COM number from 1 to 16, or a list of them (1,3,5), each with @LINE if it has a line setting of its own";
             if (auto text = value(name, given, expected)) {
-                if (auto port = number(*text, 1, 16)) o.comNo = *port;
-                else bad(*text, expected);
+                for (const std::string& item : portItems(*text)) {
+                    const PlaceText port = placeAndLine(item);
+                    const auto comNo = number(port.place, 1, 16);
+                    if (!comNo) return bad(port.place, expected);
+                    addPlace(CtlPlace{*comNo, {}, port.lineIndex});
+                }
             }
         } else if (name == "--device") {
-            const std::string expected = "the path of a serial device";
+            const std::string expected = "the path of a serial device, with @LINE if it has a line setting of its own";
             if (auto text = value(name, given, expected)) {
-                if (text->empty()) bad(*text, expected);
-                else o.device = *text;
+                // A name with an @ of its own stays whole.
+                const PlaceText device = placeAndLine(*text);
+                if (device.place.empty()) return bad(*text, expected);
+                addPlace(CtlPlace{0, device.place, device.lineIndex});
             }
         } else if (name == "--line") {
             const std::string expected = "a line setting: an index 0 to 11 or one of " + settingsList();
@@ -239,20 +246,62 @@ private:
         }
     }
 
+    // The items of a --port list. A line setting holds commas of its own, so
+    // an item with @ takes the three words after it when its setting needs them.
+    static std::vector<std::string> portItems(const std::string& text) {
+        std::vector<std::string> words;
+        std::size_t start = 0;
+        for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+            words.push_back(text.substr(start, comma - start));
+        words.push_back(text.substr(start));
+        std::vector<std::string> items;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            std::string item = words[i];
+            const std::size_t at = item.find('@');
+            if (at != std::string::npos && !number(item.substr(at + 1), 0, LineSettingsCount - 1))
+                for (int more = 0; more < 3 && i + 1 < words.size(); ++more) item += "," + words[++i];
+            items.push_back(item);
+        }
+        return items;
+    }
+
+    // "PLACE@LINE" split at its last @, when what follows is one of the
+    // twelve line settings; otherwise the text is the place whole.
+    struct PlaceText {
+        std::string place;
+        std::optional<int> lineIndex;
+    };
+    static PlaceText placeAndLine(const std::string& text) {
+        const std::size_t at = text.rfind('@');
+        const auto index = at == std::string::npos ? std::nullopt : lineSettingOf(text.substr(at + 1));
+        if (!index) return {text, std::nullopt};
+        return {text.substr(0, at), index};
+    }
+
+    // A place once: two links on one port would only get in each other's way.
+    void addPlace(const CtlPlace& place) {
+        CtlOptions& o = result_.options;
+        for (const CtlPlace& earlier : o.places)
+            if (earlier.comNo == place.comNo && earlier.device == place.device)
+                return (void)fail(UsageProblem::Conflict, place.name() + ": given twice; each place runs once");
+        o.places.push_back(place);
+    }
+
     void checkCombinations() {
         const CtlOptions& o = result_.options;
         const CtlCommandSpec& command = *o.command;
         const std::string name = command.name;
-        const bool place = o.comNo > 0 || !o.device.empty();
-        if (o.comNo > 0 && !o.device.empty())
-            fail(UsageProblem::Conflict, "--port and --device: give one of them, not both");
-        else if (place && command.reach == CtlReach::EveryPort)
-            fail(UsageProblem::Conflict,
-                 std::string(o.comNo > 0 ? "--port" : "--device") + ": not with " + name + ", which tries COM1 to COM16");
+        const bool place = !o.places.empty();
+        const char* placeOption = place && o.places.front().comNo > 0 ? "--port" : "--device";
+        if (place && command.reach == CtlReach::EveryPort)
+            fail(UsageProblem::Conflict, std::string(placeOption) + ": not with " + name + ", which tries COM1 to COM16");
         else if (command.reach == CtlReach::NoPort && (place || o.lineIndex || o.id))
             fail(UsageProblem::Conflict,
-                 std::string(o.comNo > 0 ? "--port" : !o.device.empty() ? "--device" : o.lineIndex ? "--line" : "--id") +
-                     ": not with " + name + ", which lists every COM number");
+                 std::string(place ? placeOption : o.lineIndex ? "--line" : "--id") + ": not with " + name +
+                     ", which lists every COM number");
+        else if (command.reach == CtlReach::OnePlace && o.places.size() > 1)
+            fail(UsageProblem::Conflict, name + ": runs on one place only, as it holds its port until it ends; give one "
+                                                "--port N or --device PATH");
         else if (outputsGiven_ && !command.timed)
             fail(UsageProblem::Conflict, "--outputs: only with " + commandsWhere(&CtlCommandSpec::timed));
         else if (o.seconds > 0 && !command.timed)
@@ -395,11 +444,14 @@ std::string ctlHelpText() {
            commands +
            "\n"
            "options:\n"
-           "  --port N          COM number 1..16 instead of the saved one\n"
-           "  --device PATH     a serial device instead of a COM number\n"
+           "  --port N          COM number 1..16 instead of the saved one; a list (1,3,5)\n"
+           "                    or repeated: the command runs on every place at once\n"
+           "  --device PATH     a serial device instead of a COM number; may be repeated\n"
+           "  PLACE@LINE        a --port number or --device with a line setting of its own,\n"
+           "                    e.g. --port 3@38400,e,8,1\n"
            "  --line TEXT       line setting instead of the saved one (0..11 or e.g. 19200,e,8,1)\n"
-           "  --line TEXT       scan: only this line setting on every port\n"
-           "  --all-settings    scan: all twelve line settings on every port (the default)\n"
+           "  --line TEXT       scan, discover: only this line setting on every port\n"
+           "  --all-settings    scan, discover: all twelve line settings on every port (the default)\n"
            "  --id XX           the controller ID (default: asked of the controller)\n"
            "  --outputs XXXX    watch, auto-test: outputs DO1..DO4 to drive, e.g. 1010\n"
            "  --seconds N       watch, auto-test: stop after N seconds\n"

@@ -9,16 +9,27 @@
 
 #include "ctl/commands.h"
 
+// A place given on the command line: a COM number of the map or a device
+// opened by its name, at a line setting of its own or at the run's.
+struct CtlPlace {
+    int comNo = 0;                   // --port N; 0: a device
+    std::string device;              // --device NAME
+    std::optional<int> lineIndex;    // PLACE@LINE, as an index 0..11
+
+    // "COM3" or the device's name, as results are prefixed with it.
+    std::string name() const { return comNo > 0 ? "COM" + std::to_string(comNo) : device; }
+};
+
 struct CtlOptions {
     enum class Action { Run, Help, Version };
     Action action = Action::Run;
     const CtlCommandSpec* command = nullptr;   // set whenever action is Run and parsing succeeded
 
-    // Where the controller talks, when not at the saved place.
-    int comNo = 0;                      // --port; 0: not given
-    std::string device;                 // --device; empty: not given
+    // Where the controllers talk, when not at the saved place: every --port
+    // (each a list: 1,3,5) and --device, in the order given.
+    std::vector<CtlPlace> places;
     std::optional<int> lineIndex;       // --line, as an index 0..11
-    bool allSettings = false;           // --all-settings (scan): every line setting on every port
+    bool allSettings = false;           // --all-settings (scan, discover): every line setting on every port
     std::optional<std::string> id;      // --id; none: found by asking at the place
 
     bool json = false;

@@ -8,16 +8,15 @@
 
 class CtlRun;
 class CommandWords;
+struct PlaceTask;
 enum class CtlStatus : int;
-namespace ops {
-struct Place;
-}
 
-// Where a command works, which decides the options it takes.
+// Where a command works, which decides the options it takes and how it runs.
 enum class CtlReach {
     NoPort,      // opens nothing: no place, line setting or ID
     EveryPort,   // tries COM1..COM16 itself: no place or ID; --line narrows it
-    Place,       // the place given, or the saved one
+    OnePlace,    // one place (the given or the saved one), held for as long as it runs
+    Places,      // the places given, all at once, or the saved one
 };
 
 struct CtlCommandSpec {
@@ -28,7 +27,7 @@ struct CtlCommandSpec {
     bool timed;          // runs until stopped: takes --outputs and --seconds
     // Reads the command's own words into the options; null: it takes none.
     void (*readArguments)(CommandWords& words);
-    CtlStatus (CtlRun::*run)(const ops::Place& place);
+    CtlStatus (CtlRun::*run)(PlaceTask& at);
 };
 
 const std::vector<CtlCommandSpec>& ctlCommands();

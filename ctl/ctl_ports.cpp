@@ -40,7 +40,7 @@ CtlEvent entryEvent(const PortReportEntry& entry) {
 
 }  // namespace
 
-CtlStatus CtlRun::ports(const ops::Place& /*unused*/) {
+CtlStatus CtlRun::ports(PlaceTask& /*at*/) {
     ComPortMap map(configDir_);
     const PortReport report = portReport(map);
 

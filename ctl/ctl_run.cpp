@@ -6,7 +6,9 @@
 #include "ctl/stop_signals.h"
 #include "i18n/catalogue.h"
 #include "i18n/reasons.h"
+#include "link/com_map.h"
 #include "link/line_settings.h"
+#include "link/port_report.h"
 #include "link/trace_format.h"
 #include "qx_version.h"
 #include "store/program_backend.h"
@@ -20,11 +22,6 @@ std::string clockText(const std::tm& when) {
     return text;
 }
 
-// "COM3 19200,e,8,1" or "/dev/ttyUSB0 19200,e,8,1".
-std::string placeText(const ops::Place& place, const std::string& device) {
-    return (device.empty() ? "COM" + std::to_string(place.comNo) : device) + " " + place.lineSetting;
-}
-
 // The settings as the window loads them: values that cannot be read keep
 // their defaults.
 store::StoredSettings loadStoredSettings(const std::string& configDir) {
@@ -32,7 +29,36 @@ store::StoredSettings loadStoredSettings(const std::string& configDir) {
     return store::loadSettings(*backend).settings;
 }
 
-// What the identification read: model and version, serial number, clock.
+// Finds that run to their end: the commands on one place hold no stop.
+class NoStop final : public ops::FindObserver {};
+
+// A line per event for one of several places: the lines after the first
+// joined to it, each label with one space after it.
+std::string oneLine(const std::string& text) {
+    std::string line;
+    std::size_t start = 0;
+    for (bool first = true; start <= text.size(); first = false) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string part = text.substr(start, end - start);
+        part.erase(0, part.find_first_not_of(' '));
+        std::string packed;
+        for (char c : part)
+            if (c != ' ' || packed.empty() || packed.back() != ' ') packed += c;
+        if (!packed.empty()) line += (first ? "" : ", ") + packed;
+        start = end + 1;
+    }
+    return line;
+}
+
+}  // namespace
+
+CtlStatus worse(CtlStatus a, CtlStatus b) { return static_cast<int>(a) >= static_cast<int>(b) ? a : b; }
+
+std::string placeText(const ops::Place& place, const std::string& device) {
+    return (device.empty() ? "COM" + std::to_string(place.comNo) : device) + " " + place.lineSetting;
+}
+
 void addIdentity(CtlEvent& event, const ops::Identity& identity) {
     if (identity.haveVersion) {
         event.json.add("model", identity.model).add("version", identity.version);
@@ -48,19 +74,7 @@ void addIdentity(CtlEvent& event, const ops::Identity& identity) {
     }
 }
 
-// Finds that run to their end: the commands on one place hold no stop.
-class NoStop final : public ops::FindObserver {};
-
-class ScanObserver final : public ops::FindObserver {
-public:
-    explicit ScanObserver(const StopSignals& stop) : stop_(stop) {}
-    bool stopRequested() override { return stop_.requested(); }
-
-private:
-    const StopSignals& stop_;
-};
-
-}  // namespace
+bool StopObserver::stopRequested() { return stop_.requested(); }
 
 CtlRun::CtlRun(const CtlOptions& options, std::string configDir, CtlOutput& output)
     : options_(options),
@@ -70,16 +84,13 @@ CtlRun::CtlRun(const CtlOptions& options, std::string configDir, CtlOutput& outp
       language_(options.language.value_or(settings_.languageNo())),
       trace_(std::string("qx530ctl ") + QX_VERSION) {
     link_.setTraceHook(trace_.hook());
-    if (!options_.device.empty()) {
-        const std::string device = options_.device;
-        link_.setOpener([device](int, const std::string& lineSetting) { return openSerialDevice(device, lineSetting); });
-    }
 }
 
 CtlStatus CtlRun::run() {
     const CtlCommandSpec& command = *options_.command;
-    const std::optional<ops::Place> at = place();
-    if (command.reach == CtlReach::Place && !at) {
+    const bool placed = command.reach == CtlReach::Places || command.reach == CtlReach::OnePlace;
+    std::vector<Where> at = placed ? places() : std::vector<Where>{Where{}};
+    if (at.empty()) {
         out_.problem(std::string(command.name) +
                      ": no controller place saved yet; run scan first, or give --port N or --device PATH");
         return CtlStatus::Usage;
@@ -91,33 +102,93 @@ CtlStatus CtlRun::run() {
             return CtlStatus::Usage;
         }
     }
-    return (this->*command.run)(command.reach == CtlReach::Place ? *at : ops::Place{});
+    if (at.size() > 1) return runOnSeveral(command, std::move(at));
+    if (!at.front().device.empty()) link_.setOpener(deviceOpener(at.front().device));
+    PlaceTask task{link_, at.front(), [](Report report) { report(); }};
+    return (this->*command.run)(task);
 }
 
-std::optional<ops::Place> CtlRun::place() const {
-    ops::Place at;
-    at.comNo = options_.comNo > 0 ? options_.comNo : settings_.scanCommNo;
-    if (options_.device.empty() && at.comNo <= 0) return std::nullopt;
-    if (!options_.device.empty()) at.comNo = 0;
-    if (options_.lineIndex) {
-        at.lineIndex = *options_.lineIndex;
-        at.lineSetting = LineSettings[at.lineIndex];
-    } else {
-        // As the window opens the port: with the stored text.
-        at.lineIndex = settings_.scanBaudRateNo;
-        at.lineSetting = settings_.scanBaudRate;
-    }
+std::vector<Where> CtlRun::places() const {
+    const auto placeAt = [this](int comNo, std::string device, const std::optional<int>& ownLine) {
+        Where at;
+        at.place.comNo = comNo;
+        at.device = std::move(device);
+        if (const std::optional<int> line = ownLine ? ownLine : options_.lineIndex) {
+            at.place.lineIndex = *line;
+            at.place.lineSetting = LineSettings[*line];
+        } else {
+            // As the window opens the port: with the stored text.
+            at.place.lineIndex = settings_.scanBaudRateNo;
+            at.place.lineSetting = settings_.scanBaudRate;
+        }
+        return at;
+    };
+    std::vector<Where> at;
+    for (const CtlPlace& place : options_.places) at.push_back(placeAt(place.comNo, place.device, place.lineIndex));
+    if (at.empty() && settings_.scanCommNo > 0) at.push_back(placeAt(settings_.scanCommNo, {}, std::nullopt));
     return at;
 }
 
-std::optional<std::string> CtlRun::controllerId(const ops::Place& place, LinkFailure& failure) {
+CtlStatus CtlRun::runOnSeveral(const CtlCommandSpec& command, std::vector<Where> places) {
+    // The COM map is resolved here, once: a thread opening its port neither
+    // looks at the system again nor writes com-numbers.
+    std::vector<DeviceOpener> openers;
+    {
+        ComPortMap map(configDir_);
+        const PortReport mapped = portReport(map);
+        for (Where& at : places) {
+            at.several = true;
+            openers.push_back(at.device.empty() ? mappedPortOpener(mapped, at.place.comNo) : deviceOpener(at.device));
+        }
+    }
+    std::vector<CtlStatus> statuses(places.size(), CtlStatus::Success);
+    PlaceWork work;
+    work.count = places.size();
+    work.opener = [&openers](std::size_t index) { return openers[index]; };
+    work.trace = [this](const TraceEvent& event) { trace_.write(event); };
+    work.work = [&](std::size_t index, Link& link, const Post& post) {
+        PlaceTask task{link, places[index], post};
+        const CtlStatus status = (this->*command.run)(task);
+        post([&statuses, index, status] { statuses[index] = status; });
+    };
+    runOnPlaces(work);
+    // Every place ran to its end; the run is as bad as its worst.
+    CtlStatus status = CtlStatus::Success;
+    for (CtlStatus each : statuses) status = worse(status, each);
+    return status;
+}
+
+std::optional<std::string> CtlRun::controllerId(PlaceTask& at, LinkFailure& failure) {
     if (options_.id) return *options_.id;
     // What the scan asks at the place it remembers.
     NoStop observer;
-    const ops::PlaceFind find = ops::findAtPlace(link_, place, observer);
+    const ops::PlaceFind find = ops::findAtPlace(at.link, at.where.place, observer);
     failure = find.failure;
     if (!find.found) return std::nullopt;
     return find.controllerId;
+}
+
+std::optional<std::string> CtlRun::controllerIdOrReport(PlaceTask& at, const char* name, Message error,
+                                                        CtlStatus& status) {
+    LinkFailure failure;
+    auto id = controllerId(at, failure);
+    if (!id) {
+        const Where where = at.where;
+        report(at, [this, name, error, where, failure] {
+            return resultEvent(name, false, message(error), where, failure);
+        });
+        status = failed(at, failure);
+    }
+    return id;
+}
+
+void CtlRun::report(const PlaceTask& at, std::function<CtlEvent()> make) {
+    at.deliver([this, where = at.where, make = std::move(make)] { print(where, make()); });
+}
+
+void CtlRun::print(const Where& at, CtlEvent event) {
+    if (at.several && !out_.json()) event.text = at.name() + ": " + oneLine(event.text);
+    out_.print(event);
 }
 
 std::string CtlRun::message(Message which) const {
@@ -126,39 +197,52 @@ std::string CtlRun::message(Message which) const {
     return text.toStdString();
 }
 
-CtlEvent CtlRun::resultEvent(const char* name, bool success, const std::string& text, const ops::Place& place,
+CtlEvent CtlRun::resultEvent(const char* name, bool success, const std::string& text, const Where& at,
                              const LinkFailure& failure) const {
     CtlEvent event;
     event.text = text;
     event.json.add("event", name).add("success", success).add("message", text);
-    if (options_.device.empty()) event.json.add("com", place.comNo);
-    else event.json.add("device", options_.device);
-    event.json.add("line", place.lineSetting);
+    if (at.device.empty()) event.json.add("com", at.place.comNo);
+    else event.json.add("device", at.device);
+    event.json.add("line", at.place.lineSetting);
     if (!success && failure.failed()) {
         event.json.add("error", linkErrorName(failure.error)).add("reason", reason(failure));
     }
     return event;
 }
 
-CtlEvent CtlRun::resultEvent(const char* name, const ops::Outcome& outcome, const ops::Place& place) const {
-    return resultEvent(name, outcome.success, message(outcome.message), place, outcome.failure);
+CtlEvent CtlRun::resultEvent(const char* name, const ops::Outcome& outcome, const Where& at) const {
+    return resultEvent(name, outcome.success, message(outcome.message), at, outcome.failure);
 }
 
 std::string CtlRun::reason(const LinkFailure& failure) const {
     return reasonText(failure, language_).toStdString();
 }
 
-CtlStatus CtlRun::failed(const LinkFailure& failure) {
-    if (!failure.failed()) {
-        out_.problem("the controller did not answer as expected");
-        return CtlStatus::ControllerFailed;
-    }
-    // The reason with what to do about it: the group to join, the program to close.
-    out_.problem(reason(failure));
+CtlStatus CtlRun::failed(const PlaceTask& at, const LinkFailure& failure) {
+    // The reason with what to do about it: the group to join, the program to
+    // close. One of several places is named unless the reason names it.
+    at.deliver([this, where = at.where, failure] {
+        std::string text = failure.failed() ? reason(failure) : "the controller did not answer as expected";
+        if (where.several && text.rfind(where.name(), 0) != 0) text = where.name() + ": " + text;
+        out_.problem(text);
+    });
+    if (!failure.failed()) return CtlStatus::ControllerFailed;
     return isPortProblem(failure.error) ? CtlStatus::PortProblem : CtlStatus::ControllerFailed;
 }
 
-CtlStatus CtlRun::scan(const ops::Place& /*unused*/) {
+CtlStatus CtlRun::outcomeReport(PlaceTask& at, const char* name, const ops::Outcome& outcome,
+                                std::function<void(CtlEvent&)> detail) {
+    const Where where = at.where;
+    report(at, [this, name, outcome, where, detail = std::move(detail)] {
+        CtlEvent event = resultEvent(name, outcome, where);
+        if (detail) detail(event);
+        return event;
+    });
+    return outcome.success ? CtlStatus::Success : failed(at, outcome.failure);
+}
+
+CtlStatus CtlRun::scan(PlaceTask& at) {
     ops::FindInputs inputs;
     inputs.remembered.comNo = settings_.scanCommNo;
     inputs.remembered.lineSetting = settings_.scanBaudRate;
@@ -170,8 +254,8 @@ CtlStatus CtlRun::scan(const ops::Place& /*unused*/) {
         inputs.remembered.lineSetting = LineSettings[*options_.lineIndex];
     }
     StopSignals stop;
-    ScanObserver observer(stop);
-    const ops::FindResult found = ops::findController(link_, inputs, observer);
+    StopObserver observer(stop);
+    const ops::FindResult found = ops::findController(at.link, inputs, observer);
 
     if (!found.found) {
         bool anyOpened = false;
@@ -229,46 +313,38 @@ CtlStatus CtlRun::scan(const ops::Place& /*unused*/) {
         if (!saved) out_.problem("the place was not saved: " + status.failure().reason);
     }
 
-    const ops::Identity identity = ops::identifyController(link_, found.place, found.controllerId);
+    const ops::Identity identity = ops::identifyController(at.link, found.place, found.controllerId);
     const std::string suffix = " : #" + std::to_string(found.place.comNo) + ")";
     const std::string text = message(identity.identified ? Message::InfoOk : Message::InfoError) + suffix;
-    CtlEvent event = resultEvent("scan", identity.identified, text, found.place, identity.failure);
+    CtlEvent event = resultEvent("scan", identity.identified, text, Where{found.place, {}, false}, identity.failure);
     event.json.add("lineIndex", found.place.lineIndex).add("id", found.controllerId).add("saved", saved);
     event.text += "\n  port:     " + placeText(found.place, {}) + "\n  ID:       " + found.controllerId;
     addIdentity(event, identity);
     out_.print(event);
-    return identity.identified ? CtlStatus::Success : failed(identity.failure);
+    return identity.identified ? CtlStatus::Success : failed(at, identity.failure);
 }
 
-std::optional<std::string> CtlRun::controllerIdOrReport(const char* name, Message error, const ops::Place& place,
-                                                        CtlStatus& status) {
-    LinkFailure failure;
-    auto id = controllerId(place, failure);
-    if (!id) {
-        out_.print(resultEvent(name, false, message(error), place, failure));
-        status = failed(failure);
-    }
-    return id;
-}
-
-CtlStatus CtlRun::info(const ops::Place& place) {
+CtlStatus CtlRun::info(PlaceTask& at) {
     CtlStatus refused = CtlStatus::Success;
-    const auto id = controllerIdOrReport("info", Message::NotFound, place, refused);
+    const auto id = controllerIdOrReport(at, "info", Message::NotFound, refused);
     if (!id) return refused;
-    const ops::Identity identity = ops::identifyController(link_, place, *id);
-    const std::string portNo = options_.device.empty() ? std::to_string(place.comNo) : options_.device;
-    const std::string text = message(identity.identified ? Message::InfoOk : Message::InfoError) + " : #" + portNo + ")";
-    CtlEvent event = resultEvent("info", identity.identified, text, place, identity.failure);
-    event.json.add("id", *id);
-    event.text += "\n  port:     " + placeText(place, options_.device) + "\n  ID:       " + *id;
-    addIdentity(event, identity);
-    out_.print(event);
-    return identity.identified ? CtlStatus::Success : failed(identity.failure);
+    const ops::Identity identity = ops::identifyController(at.link, at.where.place, *id);
+    report(at, [this, where = at.where, identity, id = *id] {
+        const std::string portNo = where.device.empty() ? std::to_string(where.place.comNo) : where.device;
+        const std::string text =
+            message(identity.identified ? Message::InfoOk : Message::InfoError) + " : #" + portNo + ")";
+        CtlEvent event = resultEvent("info", identity.identified, text, where, identity.failure);
+        event.json.add("id", id);
+        event.text += "\n  port:     " + placeText(where.place, where.device) + "\n  ID:       " + id;
+        addIdentity(event, identity);
+        return event;
+    });
+    return identity.identified ? CtlStatus::Success : failed(at, identity.failure);
 }
 
-CtlStatus CtlRun::setClock(const ops::Place& place) {
+CtlStatus CtlRun::setClock(PlaceTask& at) {
     CtlStatus refused = CtlStatus::Success;
-    const auto id = controllerIdOrReport("set-clock", Message::SetDateTimeError, place, refused);
+    const auto id = controllerIdOrReport(at, "set-clock", Message::SetDateTimeError, refused);
     if (!id) return refused;
     // The time sent is the one of the last attempt.
     std::tm sent{};
@@ -276,85 +352,85 @@ CtlStatus CtlRun::setClock(const ops::Place& place) {
         sent = options_.clock ? *options_.clock : ops::localTimeNow();
         return sent;
     };
-    const ops::Outcome outcome = ops::setDateTime(link_, place, *id, source);
-    CtlEvent event = resultEvent("set-clock", outcome, place);
-    event.json.add("clock", clockText(sent));
-    event.text += "\n  clock:    " + clockText(sent);
-    out_.print(event);
-    return outcome.success ? CtlStatus::Success : failed(outcome.failure);
+    const ops::Outcome outcome = ops::setDateTime(at.link, at.where.place, *id, source);
+    return outcomeReport(at, "set-clock", outcome, [clock = clockText(sent)](CtlEvent& event) {
+        event.json.add("clock", clock);
+        event.text += "\n  clock:    " + clock;
+    });
 }
 
-CtlStatus CtlRun::alarm(const ops::Place& place) {
+CtlStatus CtlRun::alarm(PlaceTask& at) {
     CtlStatus refused = CtlStatus::Success;
-    const auto id = controllerIdOrReport("alarm", Message::SetAlarmError, place, refused);
+    const auto id = controllerIdOrReport(at, "alarm", Message::SetAlarmError, refused);
     if (!id) return refused;
-    const ops::Outcome outcome = ops::triggerAlarm(link_, place, *id, options_.alarmKind);
-    CtlEvent event = resultEvent("alarm", outcome, place);
-    event.json.add("kind", options_.alarmKind).add("kindName", AlarmKindNames[options_.alarmKind]);
-    event.text += std::string("\n  kind:     ") + AlarmKindNames[options_.alarmKind];
-    out_.print(event);
-    return outcome.success ? CtlStatus::Success : failed(outcome.failure);
+    const int kind = options_.alarmKind;
+    const ops::Outcome outcome = ops::triggerAlarm(at.link, at.where.place, *id, kind);
+    return outcomeReport(at, "alarm", outcome, [kind](CtlEvent& event) {
+        event.json.add("kind", kind).add("kindName", AlarmKindNames[kind]);
+        event.text += std::string("\n  kind:     ") + AlarmKindNames[kind];
+    });
 }
 
-CtlStatus CtlRun::card(const ops::Place& place) {
+CtlStatus CtlRun::card(PlaceTask& at) {
     CtlStatus refused = CtlStatus::Success;
-    const auto id = controllerIdOrReport("card", Message::AddReaderCardError, place, refused);
+    const auto id = controllerIdOrReport(at, "card", Message::AddReaderCardError, refused);
     if (!id) return refused;
-    const ops::Outcome outcome = ops::addReaderAndCard(link_, place, *id, options_.cardId);
-    CtlEvent event = resultEvent("card", outcome, place);
-    event.json.add("card", options_.cardId);
-    event.text += "\n  card:     " + options_.cardId;
-    out_.print(event);
-    return outcome.success ? CtlStatus::Success : failed(outcome.failure);
+    const std::string cardId = options_.cardId;
+    const ops::Outcome outcome = ops::addReaderAndCard(at.link, at.where.place, *id, cardId);
+    return outcomeReport(at, "card", outcome, [cardId](CtlEvent& event) {
+        event.json.add("card", cardId);
+        event.text += "\n  card:     " + cardId;
+    });
 }
 
-CtlStatus CtlRun::factoryDefault(const ops::Place& place) {
+CtlStatus CtlRun::factoryDefault(PlaceTask& at) {
     CtlStatus refused = CtlStatus::Success;
-    const auto id = controllerIdOrReport("factory-default", Message::SetFactoryDefaultError, place, refused);
+    const auto id = controllerIdOrReport(at, "factory-default", Message::SetFactoryDefaultError, refused);
     if (!id) return refused;
     // As the window: the clock first, whatever becomes of it, then the series.
     ops::FactoryHooks hooks;
-    hooks.dateSet = [&](const ops::Outcome& clock) { out_.print(resultEvent("set-clock", clock, place)); };
-    const ops::Outcome outcome = ops::factoryDefault(link_, place, *id, hooks);
-    CtlEvent event = resultEvent("factory-default", outcome, place);
-    if (outcome.success) {
+    hooks.dateSet = [&](const ops::Outcome& clock) {
+        report(at, [this, clock, where = at.where] { return resultEvent("set-clock", clock, where); });
+    };
+    const ops::Outcome outcome = ops::factoryDefault(at.link, at.where.place, *id, hooks);
+    const bool moved = at.where.place.lineIndex != DefaultLineSettingIndex;
+    return outcomeReport(at, "factory-default", outcome, [success = outcome.success, moved](CtlEvent& event) {
+        if (!success) return;
         // Only a scan stores a place; say where the controller talks now.
         event.json.add("newLine", LineSettings[DefaultLineSettingIndex]);
         event.text += std::string("\n  the controller now talks at ") + LineSettings[DefaultLineSettingIndex] +
-                      (place.lineIndex == DefaultLineSettingIndex ? "" : "; run scan to save it");
-    }
-    out_.print(event);
-    return outcome.success ? CtlStatus::Success : failed(outcome.failure);
+                      (moved ? "; run scan to save it" : "");
+    });
 }
 
-CtlStatus CtlRun::lineSetting(const ops::Place& place) {
+CtlStatus CtlRun::lineSetting(PlaceTask& at) {
     CtlStatus refused = CtlStatus::Success;
-    const auto id = controllerIdOrReport("line-setting", Message::SetModuleBaudRateError, place, refused);
+    const auto id = controllerIdOrReport(at, "line-setting", Message::SetModuleBaudRateError, refused);
     if (!id) return refused;
-    const ops::Outcome outcome = ops::setLineSetting(link_, place, *id, options_.lineSetting);
-    CtlEvent event = resultEvent("line-setting", outcome, place);
-    event.json.add("newLine", LineSettings[options_.lineSetting]);
-    if (outcome.success)
-        event.text += std::string("\n  the controller now talks at ") + LineSettings[options_.lineSetting] +
-                      (place.lineIndex == options_.lineSetting ? "" : "; run scan to save it");
-    out_.print(event);
-    return outcome.success ? CtlStatus::Success : failed(outcome.failure);
+    const int setting = options_.lineSetting;
+    const ops::Outcome outcome = ops::setLineSetting(at.link, at.where.place, *id, setting);
+    const bool moved = at.where.place.lineIndex != setting;
+    return outcomeReport(at, "line-setting", outcome, [success = outcome.success, setting, moved](CtlEvent& event) {
+        event.json.add("newLine", LineSettings[setting]);
+        if (success)
+            event.text += std::string("\n  the controller now talks at ") + LineSettings[setting] +
+                          (moved ? "; run scan to save it" : "");
+    });
 }
 
-CtlStatus CtlRun::send(const ops::Place& place) {
+CtlStatus CtlRun::send(PlaceTask& at) {
     CtlStatus refused = CtlStatus::Success;
-    const auto id = controllerIdOrReport("send", Message::TestCommandError, place, refused);
+    const auto id = controllerIdOrReport(at, "send", Message::TestCommandError, refused);
     if (!id) return refused;
-    const ops::Outcome outcome = ops::sendConsoleCommand(link_, place, *id, options_.text);
-    CtlEvent event = resultEvent("send", outcome, place);
-    event.json.add("request", *id + options_.text);
-    event.text += "\n  request:  " + visibleText(*id + options_.text);
-    if (!outcome.frame.empty()) {
+    const std::string request = *id + options_.text;
+    const ops::Outcome outcome = ops::sendConsoleCommand(at.link, at.where.place, *id, options_.text);
+    return outcomeReport(at, "send", outcome, [request, frame = outcome.frame](CtlEvent& event) {
+        event.json.add("request", request);
+        event.text += "\n  request:  " + visibleText(request);
+        if (frame.empty()) return;
         // Shown visibly: a frame holds control characters and whatever bytes the controller sent.
-        event.json.add("reply", visibleText(outcome.frame))
-            .add("replyHex", hexText(reinterpret_cast<const uint8_t*>(outcome.frame.data()), outcome.frame.size()));
-        event.text += "\n  reply:    " + visibleText(outcome.frame);
-    }
-    out_.print(event);
-    return outcome.success ? CtlStatus::Success : failed(outcome.failure);
+        event.json.add("reply", visibleText(frame))
+            .add("replyHex", hexText(reinterpret_cast<const uint8_t*>(frame.data()), frame.size()));
+        event.text += "\n  reply:    " + visibleText(frame);
+    });
 }

@@ -2,11 +2,14 @@
 // One run of qx530ctl: the stored settings and the language it uses, where
 // the controller is, the link and its trace, one command carried out over the
 // sequences the window uses, and the exit status that sums it up.
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ctl/arguments.h"
 #include "ctl/output.h"
+#include "ctl/place_threads.h"
 #include "link/link.h"
 #include "ops/sequences.h"
 #include "store/settings.h"
@@ -21,6 +24,44 @@ enum class CtlStatus : int {
     PortProblem = 3,        // a port could not be used; the reason is on standard error
 };
 
+// The worse of two statuses: a port problem over a controller's failure over success.
+CtlStatus worse(CtlStatus a, CtlStatus b);
+
+// What the commands' files share.
+// "COM3 19200,e,8,1" or "/dev/ttyUSB0 19200,e,8,1".
+std::string placeText(const ops::Place& place, const std::string& device);
+// What the identification read: model and version, serial number, clock.
+void addIdentity(CtlEvent& event, const ops::Identity& identity);
+
+// A find that stops when Ctrl-C or SIGTERM asked it to.
+class StopObserver final : public ops::FindObserver {
+public:
+    explicit StopObserver(const StopSignals& stop) : stop_(stop) {}
+    bool stopRequested() override;
+
+private:
+    const StopSignals& stop_;
+};
+
+// Where a command works: the place, and the device's name when it was given
+// by one. Copied into the reports, which run after the command moved on.
+struct Where {
+    ops::Place place;        // comNo 0 for a device
+    std::string device;      // empty: place.comNo
+    bool several = false;    // one of several places: its results one line each, prefixed by its name
+
+    std::string name() const { return device.empty() ? "COM" + std::to_string(place.comNo) : device; }
+};
+
+// One place a command works on: the link that is its own, where it is, and
+// how its reports reach the output (at once, or on the run's thread when the
+// command runs on several places at once).
+struct PlaceTask {
+    Link& link;
+    Where where;
+    Post deliver;
+};
+
 class CtlRun {
 public:
     // configDir: where the settings, the port map and the default trace file are.
@@ -28,52 +69,66 @@ public:
     CtlRun(const CtlRun&) = delete;
     CtlRun& operator=(const CtlRun&) = delete;
 
-    // The command of the options, at the place it needs.
+    // The command of the options, at the place or places it needs.
     CtlStatus run();
 
-    // The commands, each reporting its results and returning the run's
-    // status; the table of commands names them. Those that need no place are
-    // given an empty one.
-    CtlStatus scan(const ops::Place& unused);
-    CtlStatus info(const ops::Place& place);
-    CtlStatus setClock(const ops::Place& place);
-    CtlStatus alarm(const ops::Place& place);
-    CtlStatus card(const ops::Place& place);
-    CtlStatus factoryDefault(const ops::Place& place);
-    CtlStatus lineSetting(const ops::Place& place);
-    CtlStatus send(const ops::Place& place);
-    CtlStatus watch(const ops::Place& place);
-    CtlStatus autoTest(const ops::Place& place);
-    CtlStatus ports(const ops::Place& unused);
+    // The commands, each reporting its results and returning the status of
+    // its place; the table of commands names them. Those that work on no one
+    // place are given the run's own link at no place. A command on several
+    // places runs on one thread per place, so these touch nothing of the run
+    // but what they read, their task's link, and the reports they deliver.
+    CtlStatus scan(PlaceTask& at);
+    CtlStatus discover(PlaceTask& at);
+    CtlStatus info(PlaceTask& at);
+    CtlStatus setClock(PlaceTask& at);
+    CtlStatus alarm(PlaceTask& at);
+    CtlStatus card(PlaceTask& at);
+    CtlStatus factoryDefault(PlaceTask& at);
+    CtlStatus lineSetting(PlaceTask& at);
+    CtlStatus send(PlaceTask& at);
+    CtlStatus watch(PlaceTask& at);
+    CtlStatus autoTest(PlaceTask& at);
+    CtlStatus ports(PlaceTask& at);
 
 private:
-
     // The DI/DO watch on a port this run holds open, until stopped, out of
     // time or failed; reports the inputs, the records and the ending.
-    CtlStatus watchLoop(const char* eventName, const ops::Place& place, const std::string& id, StopSignals& stop,
-                        bool preamble);
+    CtlStatus watchLoop(const char* eventName, PlaceTask& at, const std::string& id, StopSignals& stop, bool preamble);
 
-    // --port/--device and --line, else the place the last scan saved;
-    // nothing when there is neither.
-    std::optional<ops::Place> place() const;
+    // The places given (--port, --device), each at its own line setting, else
+    // --line, else the saved one; or the place the last scan saved; none
+    // when there is neither.
+    std::vector<Where> places() const;
+    // The command on several places at once, the COM map resolved before.
+    CtlStatus runOnSeveral(const CtlCommandSpec& command, std::vector<Where> places);
+
     // --id, else the ID the controller at the place answers with.
-    std::optional<std::string> controllerId(const ops::Place& place, LinkFailure& failure);
-    // The ID, or nothing after the failure was printed as the command's
+    std::optional<std::string> controllerId(PlaceTask& at, LinkFailure& failure);
+    // The ID, or nothing after the failure was reported as the command's
     // result with `error` as its message and its exit status put in status.
-    std::optional<std::string> controllerIdOrReport(const char* name, Message error, const ops::Place& place,
+    std::optional<std::string> controllerIdOrReport(PlaceTask& at, const char* name, Message error,
                                                     CtlStatus& status);
 
+    // Delivers the event that make builds, on the thread that writes the output.
+    void report(const PlaceTask& at, std::function<CtlEvent()> make);
+    // The event in the form of its place: one line prefixed by the place's
+    // name when it is one of several.
+    void print(const Where& at, CtlEvent event);
     // The window's message in this run's language (English where a language has no text).
     std::string message(Message which) const;
     // An event with the result of a command at a place: its name, success,
     // the window's message, the place, and the error and reason of a failure.
-    CtlEvent resultEvent(const char* name, bool success, const std::string& text, const ops::Place& place,
+    CtlEvent resultEvent(const char* name, bool success, const std::string& text, const Where& at,
                          const LinkFailure& failure) const;
-    CtlEvent resultEvent(const char* name, const ops::Outcome& outcome, const ops::Place& place) const;
+    CtlEvent resultEvent(const char* name, const ops::Outcome& outcome, const Where& at) const;
     // The reason of a failure in this run's language, with what to do about it.
     std::string reason(const LinkFailure& failure) const;
-    // The status of a failure, its reason on standard error.
-    CtlStatus failed(const LinkFailure& failure);
+    // The status of a failure, its reason delivered to standard error.
+    CtlStatus failed(const PlaceTask& at, const LinkFailure& failure);
+    // The result of a single-shot operation: its event with the details that
+    // detail adds, then its status.
+    CtlStatus outcomeReport(PlaceTask& at, const char* name, const ops::Outcome& outcome,
+                            std::function<void(CtlEvent&)> detail);
 
     const CtlOptions& options_;
     std::string configDir_;

@@ -58,8 +58,17 @@ TEST(CtlArguments, UsageErrorsNameTheArgumentAndWhatIsExpected) {
         {"--port 17", {"--port=17", "info"}, UsageProblem::BadValue, {"--port", "\"17\"", "1 to 16"}},
         {"--port not a number", {"--port", "COM3", "info"}, UsageProblem::BadValue, {"--port", "\"COM3\""}},
         {"--port without value", {"info", "--port"}, UsageProblem::MissingValue, {"--port"}},
-        {"--port and --device", {"--port", "3", "--device", "/dev/ttyUSB0", "info"}, UsageProblem::Conflict,
-         {"--port", "--device"}},
+        {"--port of an empty item", {"--port", "1,,3", "info"}, UsageProblem::BadValue, {"--port", "\"\""}},
+        {"--port with a line that is none", {"--port", "3@2400,n,8,1", "info"}, UsageProblem::BadValue,
+         {"--port", "\"3@2400"}},
+        {"a place twice", {"--port", "3,5", "--port", "3@7", "info"}, UsageProblem::Conflict, {"COM3", "twice"}},
+        {"a device twice", {"--device", "/dev/ttyUSB0", "--device=/dev/ttyUSB0@5", "info"}, UsageProblem::Conflict,
+         {"/dev/ttyUSB0", "twice"}},
+        {"watch on two places", {"--port", "1,3", "watch"}, UsageProblem::Conflict, {"watch", "one place"}},
+        {"auto-test on two places", {"--port", "1", "--device", "/dev/ttyUSB0", "auto-test"}, UsageProblem::Conflict,
+         {"auto-test", "one place"}},
+        {"--port with discover", {"--port", "3", "discover"}, UsageProblem::Conflict, {"--port", "discover"}},
+        {"--id with discover", {"--id", "01", "discover"}, UsageProblem::Conflict, {"--id", "discover"}},
         {"--id of three", {"--id", "012", "info"}, UsageProblem::BadValue, {"--id", "\"012\"", "two characters"}},
         {"--id with scan", {"--id", "01", "scan"}, UsageProblem::Conflict, {"--id", "scan"}},
         {"--port with scan", {"--port", "3", "scan"}, UsageProblem::Conflict, {"--port", "scan"}},
@@ -150,7 +159,9 @@ TEST(CtlArguments, OptionsBeforeOrAfterTheCommand) {
     const auto p = parse("--port 3 watch --outputs 1010 --seconds=5 --json --id 0A --line 38400,e,8,1 --language big5");
     ASSERT_TRUE(p.ok()) << p.error.text;
     EXPECT_EQ(p.options.command, findCtlCommand("watch"));
-    EXPECT_EQ(p.options.comNo, 3);
+    ASSERT_EQ(p.options.places.size(), 1u);
+    EXPECT_EQ(p.options.places[0].comNo, 3);
+    EXPECT_FALSE(p.options.places[0].lineIndex.has_value());
     EXPECT_EQ(p.options.outputs, "1010");
     EXPECT_EQ(p.options.seconds, 5);
     EXPECT_TRUE(p.options.json);
@@ -160,7 +171,9 @@ TEST(CtlArguments, OptionsBeforeOrAfterTheCommand) {
 
     const auto device = parse("info --device=/dev/ttyUSB0 --trace");
     ASSERT_TRUE(device.ok()) << device.error.text;
-    EXPECT_EQ(device.options.device, "/dev/ttyUSB0");
+    ASSERT_EQ(device.options.places.size(), 1u);
+    EXPECT_EQ(device.options.places[0].device, "/dev/ttyUSB0");
+    EXPECT_EQ(device.options.places[0].comNo, 0);
     EXPECT_TRUE(device.options.trace);
     EXPECT_EQ(device.options.traceFile, "");
 
@@ -171,7 +184,7 @@ TEST(CtlArguments, OptionsBeforeOrAfterTheCommand) {
 
     // Nothing given: the saved place, the stored language, no outputs.
     const auto plain = parse("info");
-    EXPECT_EQ(plain.options.comNo, 0);
+    EXPECT_TRUE(plain.options.places.empty());
     EXPECT_FALSE(plain.options.lineIndex.has_value());
     EXPECT_FALSE(plain.options.language.has_value());
     EXPECT_FALSE(plain.options.id.has_value());
@@ -179,6 +192,44 @@ TEST(CtlArguments, OptionsBeforeOrAfterTheCommand) {
     EXPECT_EQ(parse("--help").options.action, CtlOptions::Action::Help);
     EXPECT_EQ(parse("scan -h").options.action, CtlOptions::Action::Help);
     EXPECT_EQ(parse("--version --help").options.action, CtlOptions::Action::Version);
+}
+
+TEST(CtlArguments, SeveralPlacesEachWithOrWithoutALineSettingOfItsOwn) {
+    struct Expected {
+        int comNo;
+        const char* device;
+        int lineIndex;   // -1: none of its own
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        std::vector<Expected> places;
+    };
+    const Case cases[] = {
+        {"a list", {"--port", "1,3,5", "set-clock"}, {{1, "", -1}, {3, "", -1}, {5, "", -1}}},
+        {"repeated", {"--port", "2", "--port=4", "info"}, {{2, "", -1}, {4, "", -1}}},
+        {"a line text inside a list", {"--port", "1,3@38400,e,8,1,5", "info"}, {{1, "", -1}, {3, "", 7}, {5, "", -1}}},
+        {"a line index inside a list", {"--port", "1@11,3", "info"}, {{1, "", 11}, {3, "", -1}}},
+        {"ports and devices", {"--device", "/dev/ttyUSB1@9600,n,8,1", "--port", "2", "--device", "/dev/ttyUSB0", "info"},
+         {{0, "/dev/ttyUSB1", 0}, {2, "", -1}, {0, "/dev/ttyUSB0", -1}}},
+        {"an @ that is no line setting stays in the name", {"--device", "/dev/serial@x", "info"}, {{0, "/dev/serial@x", -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParsedCommandLine parsed = parseCtlArguments(c.words);
+        ASSERT_TRUE(parsed.ok()) << parsed.error.text;
+        ASSERT_EQ(parsed.options.places.size(), c.places.size());
+        for (std::size_t i = 0; i < c.places.size(); ++i) {
+            const CtlPlace& place = parsed.options.places[i];
+            EXPECT_EQ(place.comNo, c.places[i].comNo);
+            EXPECT_EQ(place.device, c.places[i].device);
+            EXPECT_EQ(place.lineIndex.value_or(-1), c.places[i].lineIndex);
+        }
+    }
+    const auto discover = parse("discover --line 5 --json");
+    ASSERT_TRUE(discover.ok()) << discover.error.text;
+    EXPECT_EQ(discover.options.command, findCtlCommand("discover"));
+    EXPECT_EQ(discover.options.lineIndex, 5);
 }
 
 TEST(JsonLine, EscapesWhatWouldBreakTheLine) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -545,4 +546,116 @@ TEST_F(CtlEndToEnd, PortsListsEveryComNumberWithItsState) {
     }
     EXPECT_EQ(events[1]["device"].toString().toStdString(), controller.slavePath());
     EXPECT_TRUE(controller.payloads().empty());
+}
+
+TEST_F(CtlEndToEnd, SeveralPlacesAtOnceEachRunsToItsEnd) {
+    sim::SimController& three = addController(3, 5);
+    sim::SimController& four = addController(4, 7);
+    sim::SimController& five = addController(5, 5);
+    five.setBehaviour("AC", {sim::Fault::Silent, 0, -1});
+    const fs::path file = home_ / "several.log";
+    const Finished done =
+        ctl({"--port", "3,4@38400,e,8,1", "--port", "5", "--line", "5", "set-clock", "2024-02-29", "23:59:58", "--json",
+             "--trace=" + file.string()});
+    // The silent one makes the run fail; the others set their clocks all the same.
+    EXPECT_EQ(done.status, 1) << done.out << done.err;
+    for (sim::SimController* set : {&three, &four})
+        EXPECT_TRUE(sentInOrder(set->payloads(), {"00AC", "01AB", cmd::setClock("01", [] {
+                                                      std::tm t{};
+                                                      t.tm_year = 124, t.tm_mon = 1, t.tm_mday = 29;
+                                                      t.tm_hour = 23, t.tm_min = 59, t.tm_sec = 58;
+                                                      return t;
+                                                  }())}));
+    std::map<int, QJsonObject> byPort;
+    for (const QJsonObject& event : jsonObjects(done.out)) byPort[event["com"].toInt()] = event;
+    ASSERT_EQ(byPort.size(), 3u) << done.out;
+    EXPECT_TRUE(byPort[3]["success"].toBool());
+    EXPECT_EQ(byPort[4]["line"].toString(), "38400,e,8,1");
+    EXPECT_TRUE(byPort[4]["success"].toBool());
+    EXPECT_FALSE(byPort[5]["success"].toBool());
+    EXPECT_EQ(byPort[5]["error"].toString(), "no-reply");
+    EXPECT_TRUE(contains(done.err, "COM5: ")) << done.err;
+    EXPECT_FALSE(fs::exists(configDir_ / "settings.reg"));   // nothing saved
+
+    // Every line of the trace whole, every request of every place in it.
+    const auto traced = lines(readFile(file));
+    ASSERT_FALSE(traced.empty());
+    for (std::size_t i = 1; i < traced.size(); ++i) EXPECT_EQ(traced[i].find(" COM"), 11u) << traced[i];
+    for (const auto& [comNo, sim] : {std::pair{3, &three}, std::pair{4, &four}, std::pair{5, &five}}) {
+        const std::string com = " COM" + std::to_string(comNo) + " ";
+        int sent = 0;
+        for (const std::string& line : traced) sent += contains(line, com) && contains(line, " sent ") ? 1 : 0;
+        EXPECT_EQ(static_cast<std::size_t>(sent), sim->payloads().size()) << com;
+    }
+
+    // For people: one line per place, prefixed by it.
+    five.clearBehaviours();
+    const Finished text = ctl({"--port", "3,5", "info"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    const auto shown = lines(text.out);
+    ASSERT_EQ(shown.size(), 2u) << text.out;
+    for (const std::string& line : shown)
+        EXPECT_TRUE(line.rfind("COM3: Get Controller Info Ok", 0) == 0 || line.rfind("COM5: Get Controller Info Ok", 0) == 0)
+            << line;
+    EXPECT_TRUE(contains(text.out, "model: QX530RM3")) << text.out;
+}
+
+TEST_F(CtlEndToEnd, DiscoverFindsEveryControllerAtOnceAndSaysWhyNotElsewhere) {
+    addController(2, 5);
+    addController(6, 9);   // 57600: answers from "57600,n,8,1" (index 8)
+    sim::SimController& silent = addController(9, 5);
+    silent.setBehaviour("AC", {sim::Fault::Silent, 0, -1});
+
+    const Finished found = ctl({"discover", "--json"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    std::map<int, QJsonObject> controllers, ports;
+    QJsonObject summary;
+    for (const QJsonObject& event : jsonObjects(found.out)) {
+        if (event["event"].toString() == "controller") controllers[event["com"].toInt()] = event;
+        else if (event["event"].toString() == "port") ports[event["com"].toInt()] = event;
+        else summary = event;
+    }
+    ASSERT_EQ(controllers.size(), 2u) << found.out;
+    EXPECT_EQ(controllers[2]["line"].toString(), "19200,n,8,1");   // the first of that speed
+    EXPECT_EQ(controllers[6]["line"].toString(), "57600,n,8,1");
+    EXPECT_EQ(controllers[6]["id"].toString(), "01");
+    EXPECT_EQ(controllers[6]["model"].toString(), "QX530RM3");
+    EXPECT_EQ(controllers[6]["serial"].toString(), "00012345");
+    EXPECT_TRUE(controllers[6]["identified"].toBool());
+    EXPECT_EQ(controllers[2]["device"].toString().toStdString(), fs::read_symlink(configDir_ / "ports" / "COM2").string());
+    ASSERT_EQ(ports.size(), 14u) << found.out;
+    EXPECT_EQ(ports[9]["error"].toString(), "no-reply");
+    EXPECT_EQ(ports[1]["error"].toString(), "no-such-port");
+    EXPECT_EQ(summary["event"].toString(), "discover");
+    EXPECT_EQ(summary["found"].toInt(), 2);
+    // Every setting tried at the silent port, twice each; nothing saved.
+    EXPECT_EQ(silent.payloads().size(), 24u);
+    EXPECT_FALSE(fs::exists(configDir_ / "settings.reg"));
+
+    // For people: a table, then why the others gave nothing. One setting
+    // only, where no controller answers: exit 1.
+    const Finished none = ctl({"discover", "--line", "0"});
+    EXPECT_EQ(none.status, 1) << none.out << none.err;
+    EXPECT_TRUE(contains(none.out, "0 controllers found")) << none.out;
+    EXPECT_TRUE(contains(none.out, "COM9")) << none.out;
+}
+
+TEST_F(CtlEndToEnd, DiscoverWithoutAPortToOpenAndStoppedBySignal) {
+    const Finished nothing = ctl({"discover"});
+    EXPECT_EQ(nothing.status, 3) << nothing.out << nothing.err;
+    EXPECT_TRUE(contains(nothing.err, "no serial port")) << nothing.err;
+
+    for (int com : {1, 2, 3}) addController(com, 5).setBehaviour("AC", {sim::Fault::Silent, 0, -1});
+    Child child(command({"discover", "--json"}), environment());
+    ASSERT_TRUE(sims_[0]->waitForRequests(2, 10s));
+    child.signal(SIGINT);
+    const Finished stopped = child.wait();
+    EXPECT_EQ(stopped.status, 1) << stopped.err;
+    // Each port stopped after the try under way, far from its 24 tries.
+    for (const auto& sim : sims_) EXPECT_LT(sim->payloads().size(), 12u);
+    const auto events = jsonObjects(stopped.out);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["event"].toString(), "discover");
+    EXPECT_EQ(events.back()["error"].toString(), "stopped");
+    EXPECT_TRUE(contains(stopped.err, "discover stopped by SIGINT")) << stopped.err;
 }

@@ -1,0 +1,144 @@
+// qx530ctl discover: every COM number of the map at the same time, each on
+// a thread and link of its own through the twelve line settings with the
+// scan's tries; what answers is identified. Saves nothing. One controller per
+// COM number is assumed: on a shared RS-485 line every controller would
+// answer the find at once.
+#include <algorithm>
+#include <cstdio>
+
+#include "ctl/ctl_run.h"
+#include "ctl/device_opener.h"
+#include "ctl/stop_signals.h"
+#include "i18n/reasons.h"
+#include "link/com_map.h"
+#include "link/com_numbering.h"
+#include "link/port_report.h"
+
+namespace {
+
+// What one COM number gave.
+struct PortFound {
+    int comNo = 0;
+    std::string device;        // from the map; empty: no device has the number
+    ops::PortFind find;
+    ops::Identity identity;    // when a controller answered
+};
+
+std::string padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+// The table's line of a controller; the header when found is null.
+std::string tableLine(const PortFound* found) {
+    static const std::size_t Widths[] = {6, 22, 14, 4, 10, 10, 10};
+    const std::string cells[] = {
+        found ? "COM" + std::to_string(found->comNo) : "COM",
+        found ? found->device : "device",
+        found ? found->find.place.lineSetting : "line",
+        found ? found->find.controllerId : "ID",
+        found ? found->identity.model : "model",
+        found ? found->identity.version : "version",
+        found ? found->identity.serial : "serial",
+    };
+    std::string line;
+    for (std::size_t i = 0; i < std::size(cells); ++i) line += padded(cells[i], Widths[i] - 1) + " ";
+    return line + (found ? found->identity.clock : "clock");
+}
+
+}  // namespace
+
+CtlStatus CtlRun::discover(PlaceTask& /*at*/) {
+    // The COM map resolved once, before the threads: opening a port from one
+    // of them neither looks at the system again nor writes com-numbers.
+    std::vector<PortFound> ports;
+    std::vector<DeviceOpener> openers;
+    {
+        ComPortMap map(configDir_);
+        const PortReport mapped = portReport(map);
+        for (int comNo = FirstComNumber; comNo <= LastComNumber; ++comNo) {
+            PortFound port;
+            port.comNo = comNo;
+            port.device = mappedDevice(mapped, comNo);
+            ports.push_back(port);
+            openers.push_back(mappedPortOpener(mapped, comNo));
+        }
+    }
+
+    StopSignals stop;
+    const int onlySetting = options_.lineIndex.value_or(-1);
+    PlaceWork work;
+    work.count = ports.size();
+    work.opener = [&openers](std::size_t index) { return openers[index]; };
+    work.trace = [this](const TraceEvent& event) { trace_.write(event); };
+    work.work = [&ports, &stop, onlySetting](std::size_t index, Link& link, const Post& post) {
+        PortFound port = ports[index];   // a copy: the thread writes nothing shared
+        if (port.device.empty()) {
+            port.find.tried.comNo = port.comNo;
+            port.find.tried.failure.error = LinkError::NoSuchPort;
+        } else {
+            StopObserver observer(stop);
+            port.find = ops::findOnPort(link, port.comNo, onlySetting, observer);
+            if (port.find.found) port.identity = ops::identifyController(link, port.find.place, port.find.controllerId);
+        }
+        post([&ports, index, port] { ports[index] = port; });
+    };
+    runOnPlaces(work);
+
+    // What answered, then why the others gave nothing.
+    const bool stopped = stop.requested();
+    std::vector<ops::PortTry> silent;
+    int found = 0;
+    bool anyOpened = false;
+    if (!out_.json()) {
+        CtlEvent head;
+        head.text = tableLine(nullptr);
+        out_.print(head);
+    }
+    for (const PortFound& port : ports) {
+        anyOpened = anyOpened || port.find.found || !isPortProblem(port.find.tried.failure.error);
+        if (!port.find.found) {
+            silent.push_back(port.find.tried);
+            continue;
+        }
+        ++found;
+        CtlEvent event;
+        event.text = tableLine(&port);
+        event.json.add("event", "controller").add("com", port.comNo).add("device", port.device)
+            .add("line", port.find.place.lineSetting).add("lineIndex", port.find.place.lineIndex)
+            .add("id", port.find.controllerId).add("identified", port.identity.identified);
+        if (port.identity.haveVersion) event.json.add("model", port.identity.model).add("version", port.identity.version);
+        if (port.identity.haveSerial) event.json.add("serial", port.identity.serial);
+        if (port.identity.identified) event.json.add("clock", port.identity.clock);
+        else event.json.add("error", linkErrorName(port.identity.failure.error)).add("reason", reason(port.identity.failure));
+        out_.print(event);
+    }
+    if (out_.json()) {
+        for (const ops::PortTry& port : silent) {
+            LinkFailure tried = port.failure;
+            tried.comNo = port.comNo;
+            CtlEvent event;
+            event.json.add("event", "port").add("com", port.comNo)
+                .add("error", tried.failed() ? linkErrorName(tried.error) : "no-controller")
+                .add("reason", reason(tried));
+            out_.print(event);
+        }
+    } else if (!silent.empty() || stopped) {
+        CtlEvent summary;
+        summary.text = scanSummaryText(silent, stopped, language_).toStdString();
+        out_.print(summary);
+    }
+    CtlEvent result;
+    result.text = std::to_string(found) + (found == 1 ? " controller found" : " controllers found");
+    result.json.add("event", "discover").add("success", found > 0).add("found", found);
+    if (stopped) result.json.add("error", linkErrorName(LinkError::Stopped)).add("signal", stop.signalName());
+    out_.print(result);
+
+    if (stopped) out_.problem(std::string("discover stopped by ") + stop.signalName());
+    if (found > 0) return CtlStatus::Success;
+    if (anyOpened || stopped) return CtlStatus::ControllerFailed;
+    if (std::all_of(silent.begin(), silent.end(),
+                    [](const ops::PortTry& port) { return port.failure.error == LinkError::NoSuchPort; }))
+        out_.problem("no serial port has a COM number from 1 to 16 (see qx530ctl ports)");
+    return CtlStatus::PortProblem;
+}
