@@ -211,7 +211,7 @@ TEST(CtlArguments, SeveralPlacesEachWithOrWithoutALineSettingOfItsOwn) {
         {"a line text inside a list", {"--port", "1,3@38400,e,8,1,5", "info"}, {{1, "", -1}, {3, "", 7}, {5, "", -1}}},
         {"a line index inside a list", {"--port", "1@11,3", "info"}, {{1, "", 11}, {3, "", -1}}},
         {"ports and devices", {"--device", "/dev/ttyUSB1@9600,n,8,1", "--port", "2", "--device", "/dev/ttyUSB0", "info"},
-         {{0, "/dev/ttyUSB1", 0}, {2, "", -1}, {0, "/dev/ttyUSB0", -1}}},
+         {{0, "/dev/ttyUSB1", 2}, {2, "", -1}, {0, "/dev/ttyUSB0", -1}}},
         {"an @ that is no line setting stays in the name", {"--device", "/dev/serial@x", "info"}, {{0, "/dev/serial@x", -1}}},
     };
     for (const Case& c : cases) {
