@@ -1,14 +1,17 @@
 #include "link/commands.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "link/line_settings.h"
 
 namespace cmd {
 
-std::string findController() { return FindAddress + "AC"; }
-std::string answerCheck(const std::string& id) { return id + "AC"; }
-std::string modelVersion(const std::string& id) { return id + "DB"; }
-std::string serialNumber(const std::string& id) { return id + "AS"; }
-std::string readClock(const std::string& id) { return id + "AB"; }
+std::string findController() { return FindAddress + letters::AnswerCheck; }
+std::string answerCheck(const std::string& id) { return id + letters::AnswerCheck; }
+std::string modelVersion(const std::string& id) { return id + letters::ModelVersion; }
+std::string serialNumber(const std::string& id) { return id + letters::SerialNumber; }
+std::string readClock(const std::string& id) { return id + letters::ReadClock; }
 
 std::string clockDigits(const std::tm& localTime) {
     char text[32];
@@ -17,17 +20,17 @@ std::string clockDigits(const std::tm& localTime) {
     return text;
 }
 
-std::string setClock(const std::string& id, const std::tm& localTime) { return id + "AA" + clockDigits(localTime); }
-std::string alarm(const std::string& id, int alarmIndex) { return id + "JF" + std::to_string(alarmIndex); }
-std::string addReader(const std::string& id) { return id + "DCA11"; }
+std::string setClock(const std::string& id, const std::tm& localTime) { return id + letters::SetClock + clockDigits(localTime); }
+std::string alarm(const std::string& id, int alarmIndex) { return id + letters::Alarm + std::to_string(alarmIndex); }
+std::string addReader(const std::string& id) { return id + letters::AddReader; }
 
 std::string cardRecord(const std::string& id, const std::string& cardId) {
-    return id + "HA" + "000100000000" + cardId + "010XXXX0";
+    return id + letters::CardRecord + "000100000000" + cardId + "010XXXX0";
 }
 
-std::string factoryIH(const std::string& id) { return id + "IH"; }
-std::string endTest(const std::string& id) { return id + "JD"; }
-std::string factoryHK(const std::string& id) { return id + "HK"; }
+std::string factoryIH(const std::string& id) { return id + letters::FactoryIH; }
+std::string endTest(const std::string& id) { return id + letters::EndTest; }
+std::string factoryHK(const std::string& id) { return id + letters::FactoryHK; }
 
 char lineSettingCode(int index) {
     // One upper-case hexadecimal digit; there are only twelve settings.
@@ -36,13 +39,28 @@ char lineSettingCode(int index) {
     return digits[index];
 }
 
-std::string setLineSetting(const std::string& id, int index) { return id + "AE" + lineSettingCode(index); }
-std::string pollOutput(const std::string& id, int output) { return id + "JC00" + std::to_string(output) + "10002"; }
-std::string autoTestOutput(const std::string& id, int output) {
-    return id + "JC00" + std::to_string(output) + "10005";
+int lineSettingOfCode(char code) {
+    for (int index = 0; index < LineSettingsCount; ++index)
+        if (lineSettingCode(index) == code) return index;
+    return -1;
 }
-std::string poll(const std::string& id) { return id + "PJ"; }
-std::string recordAck(const std::string& id) { return id + "IB"; }
+
+std::string lettersOf(const std::string& payload) {
+    std::string found;
+    for (const char* letters : AllLetters) {
+        const std::size_t length = std::strlen(letters);
+        if (length > found.size() && payload.size() >= 2 && payload.compare(2, length, letters) == 0) found = letters;
+    }
+    return found;
+}
+
+std::string setLineSetting(const std::string& id, int index) { return id + letters::LineSetting + lineSettingCode(index); }
+std::string pollOutput(const std::string& id, int output) { return id + letters::Output + "00" + std::to_string(output) + "10002"; }
+std::string autoTestOutput(const std::string& id, int output) {
+    return id + letters::Output + "00" + std::to_string(output) + "10005";
+}
+std::string poll(const std::string& id) { return id + letters::Poll; }
+std::string recordAck(const std::string& id) { return id + letters::RecordAck; }
 std::string console(const std::string& id, const std::string& text) { return id + text; }
 
 }  // namespace cmd

@@ -1,12 +1,43 @@
 #pragma once
 // The controller's command payloads and the reply fields the program reads.
 // Every payload is address + command letters + argument, sent as built.
+#include <array>
 #include <ctime>
 #include <string>
 
 namespace cmd {
 
 inline const std::string FindAddress = "00";
+
+// The letters of each command, as they follow the two-character address.
+namespace letters {
+inline constexpr char AnswerCheck[] = "AC";
+inline constexpr char ModelVersion[] = "DB";
+inline constexpr char SerialNumber[] = "AS";
+inline constexpr char ReadClock[] = "AB";
+inline constexpr char SetClock[] = "AA";
+inline constexpr char Alarm[] = "JF";
+inline constexpr char AddReader[] = "DCA11";
+inline constexpr char CardRecord[] = "HA";
+inline constexpr char FactoryIH[] = "IH";
+inline constexpr char EndTest[] = "JD";
+inline constexpr char FactoryHK[] = "HK";
+inline constexpr char LineSetting[] = "AE";
+inline constexpr char Output[] = "JC";
+inline constexpr char Poll[] = "PJ";
+inline constexpr char RecordAck[] = "IB";
+}  // namespace letters
+
+// Every command the controller knows; console text has none of them.
+inline constexpr std::array<const char*, 15> AllLetters = {
+    letters::AnswerCheck, letters::ModelVersion, letters::SerialNumber, letters::ReadClock, letters::SetClock,
+    letters::Alarm,       letters::AddReader,    letters::CardRecord,   letters::FactoryIH, letters::EndTest,
+    letters::FactoryHK,   letters::LineSetting,  letters::Output,       letters::Poll,      letters::RecordAck,
+};
+
+// The command letters of a payload: the longest entry of AllLetters right
+// after the address, compared as sent; empty for console text.
+std::string lettersOf(const std::string& payload);
 
 std::string findController();                                    // "00AC"
 std::string answerCheck(const std::string& id);                  // id "AC"
@@ -22,6 +53,7 @@ std::string factoryIH(const std::string& id);                    // id "IH"
 std::string endTest(const std::string& id);                      // id "JD"
 std::string factoryHK(const std::string& id);                    // id "HK"
 char lineSettingCode(int index);                                  // '0'..'9','A','B'
+int lineSettingOfCode(char code);                                 // its inverse; -1 for no setting
 std::string setLineSetting(const std::string& id, int index);    // id "AE" code
 std::string pollOutput(const std::string& id, int output);       // id "JC00" n "10002"
 std::string autoTestOutput(const std::string& id, int output);   // id "JC00" n "10005"

@@ -1,38 +1,20 @@
 #pragma once
-// The controller's side of the protocol on a pseudo-terminal, for tests, the
-// benchmarks and "./run --simulated". It answers only while the speed the
-// program set on the line equals the speed of its own line setting.
+// The simulated controller, for tests, the benchmarks and "./run --simulated":
+// the controller's model on a pseudo-terminal, with scripted faults. It
+// answers only while the speed the program set on the line equals the speed
+// of its own line setting.
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "link/line_settings.h"
+#include "sim/controller_model.h"
+#include "sim/fault_injector.h"
+
 namespace sim {
-
-// What the simulator does with one kind of command.
-enum class Fault {
-    None,          // a correct reply
-    Silent,        // no reply at all
-    BadCrc,        // a wrong CRC digit
-    LowerCaseCrc,  // CRC digits in lower case; an unread reply character is chosen so that one is A-F
-    WrongLength,   // one payload character more than the documented length
-    ShortLength,   // one payload character fewer
-    NoiseBeforeEtx,// a few bytes of noise (no CR) before the frame
-    Vanish,        // the device disappears, as a pulled USB adapter would
-    VanishMidReply,// half of the reply frame, then the device disappears
-    Flood,         // an ETX and 100,000 bytes without a CR instead of the reply
-};
-
-struct Behaviour {
-    Fault fault = Fault::None;
-    int delayMs = 0;      // wait before replying
-    int failFirst = -1;   // >= 0: apply the fault only to the first N requests, then reply correctly
-};
 
 struct LoggedRequest {
     std::chrono::system_clock::time_point time;
@@ -43,15 +25,12 @@ struct LoggedRequest {
     bool answered = false;
 };
 
-struct Options {
+// The controller's identity (ID, model, version, serial) and where it lives.
+struct Options : Identity {
     std::string configDir;      // where ports/COMn is made; empty: the program's configuration folder
     int comNumber = 3;          // 1..16
-    std::string controllerId = "01";
-    int settingIndex = 5;       // 0..11
+    int settingIndex = DefaultLineSettingIndex;   // 0..11
     bool makeLink = true;       // create ports/COMn pointing at the pseudo-terminal
-    std::string model = "QX530RM3";     // DB reply, 8 characters
-    std::string version = "03.20-01";   // DB reply, 8 characters
-    std::string serial = "00012345";    // AS reply, 8 characters
     std::size_t logLimit = 0;   // keep only the newest entries; 0: keep all
 };
 
@@ -68,9 +47,8 @@ public:
     std::string slavePath() const;      // /dev/pts/N
     std::string linkPath() const;       // <configDir>/ports/COMn
 
-    // Scripting: command letters as keys ("AC", "DB", "AS", "AB", "AA", "JF",
-    // "DCA11", "HA", "IH", "JD", "HK", "AE", "JC", "PJ", "IB"); "*" for any
-    // other (console) text.
+    // Scripting: the command letters of cmd::AllLetters as keys, "*" for
+    // any other (console) text.
     void setBehaviour(const std::string& command, Behaviour behaviour);
     void clearBehaviours();
     // The next PJ replies carry these records (27 characters each, shown as
@@ -101,8 +79,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// The command letters a payload stands for, as used for scripting ("00AC" -> "AC").
-std::string commandOf(const std::string& payload);
 
 }  // namespace sim

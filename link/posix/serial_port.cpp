@@ -16,28 +16,10 @@
 
 #include "link/com_ports.h"
 #include "link/posix/line_termios.h"
+#include "link/posix/unique_fd.h"
 #include "link/port_report.h"
 
 namespace {
-
-// Owns a descriptor while open() is still deciding whether to keep it.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-private:
-    int fd_;
-};
 
 constexpr int ReadWaitMs = 1;
 constexpr int WriteStallLimitMs = 1000;
@@ -113,6 +95,7 @@ PosixSerialPort::PosixSerialPort(int fd, SerialIoctl serialIoctl) : fd_(fd), ioc
 
 OpenResult PosixSerialPort::open(const std::string& devicePath, const std::string& lineSettings,
                                  SerialIoctl serialIoctl) {
+    // Owned here while open() is still deciding whether to keep it.
     UniqueFd fd(::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) return openFailure(devicePath, errno);
     if (!::isatty(fd.get())) return failure(LinkError::NotSerialDevice, devicePath);

@@ -66,7 +66,23 @@ TEST(Commands, Payloads) {
 
 TEST(Commands, LineSettingCodes) {
     const std::string codes = "0123456789AB";
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(cmd::lineSettingCode(i), codes[static_cast<std::size_t>(i)]) << i;
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(cmd::lineSettingCode(i), codes[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(cmd::lineSettingOfCode(codes[static_cast<std::size_t>(i)]), i);
+    }
+    for (const char code : {'C', 'a', 'b', '?', ' ', '\0'}) EXPECT_EQ(cmd::lineSettingOfCode(code), -1) << code;
+}
+
+TEST(Commands, EveryBuiltPayloadCarriesItsLetters) {
+    const std::string id = "07";
+    const std::pair<std::string, const char*> cases[] = {
+        {cmd::findController(), cmd::letters::AnswerCheck}, {cmd::modelVersion(id), cmd::letters::ModelVersion},
+        {cmd::addReader(id), cmd::letters::AddReader},      {cmd::cardRecord(id, "12345678"), cmd::letters::CardRecord},
+        {cmd::setLineSetting(id, 11), cmd::letters::LineSetting}, {cmd::autoTestOutput(id, 2), cmd::letters::Output},
+        {cmd::poll(id), cmd::letters::Poll},                {cmd::recordAck(id), cmd::letters::RecordAck},
+        {cmd::console(id, "DC"), ""},                       {cmd::console(id, "ac"), ""},
+    };
+    for (const auto& [payload, letters] : cases) EXPECT_EQ(cmd::lettersOf(payload), letters) << payload;
 }
 
 TEST(Replies, FieldIsOneBasedAndClipped) {
