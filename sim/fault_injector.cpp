@@ -73,8 +73,10 @@ std::vector<uint8_t> FaultInjector::replyBytes(std::string payload, Fault fault)
     case Fault::ShortLength:
         if (!payload.empty()) payload.pop_back();
         return buildReplyFrame(payload);
-    case Fault::NoiseBeforeEtx: {
+    case Fault::NoiseBeforeEtx:
+    case Fault::NoiseWithCr: {
         std::vector<uint8_t> bytes(std::begin(kNoise), std::end(kNoise));
+        if (fault == Fault::NoiseWithCr) bytes.push_back(CR);
         const std::vector<uint8_t> frame = buildReplyFrame(payload);
         bytes.insert(bytes.end(), frame.begin(), frame.end());
         return bytes;

@@ -18,6 +18,7 @@ enum class Fault {
     WrongLength,   // one payload character more than the documented length
     ShortLength,   // one payload character fewer
     NoiseBeforeEtx,// a few bytes of noise (no CR) before the frame
+    NoiseWithCr,   // a few bytes of noise ending in a CR before the frame, as a line hit mid-reply
     Vanish,        // the device disappears, as a pulled USB adapter would
     VanishMidReply,// half of the reply frame, then the device disappears
     Flood,         // an ETX and 100,000 bytes without a CR instead of the reply

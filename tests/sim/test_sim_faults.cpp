@@ -62,6 +62,14 @@ TEST_F(FaultTest, EachFaultShowsInTheReplyBytes) {
              EXPECT_TRUE(crcValid(frame));
              EXPECT_EQ(payloadOf(frame).size(), 19u);
          }},
+        {"noise ending in a CR before the frame", {sim::Fault::NoiseWithCr},
+         [this](const auto& bytes) {
+             ASSERT_FALSE(bytes.empty());
+             EXPECT_NE(bytes.front(), ETX) << "no noise";
+             const std::vector<uint8_t> frame = program->readUntilCr();
+             EXPECT_TRUE(crcValid(frame));
+             EXPECT_EQ(payloadOf(frame).size(), 19u);
+         }},
         {"late but correct", {sim::Fault::None, 300},
          [](const auto& bytes) {
              EXPECT_TRUE(crcValid(bytes));
