@@ -456,6 +456,22 @@ TEST_F(CtlEndToEnd, WatchForSomeSecondsAndAWatchThatFails) {
     EXPECT_EQ(events.back()["event"].toString(), "watch");
     EXPECT_EQ(events.back()["ended"].toString(), "time");
 
+    // With the link's 32-bit millisecond counter started half a second before
+    // it wraps, the watch still runs its one second, no less and no more.
+    const auto beforeWrap = std::chrono::steady_clock::now();
+    const fs::path traceFile = home_ / "wrap.log";
+    const Finished wrapped = ctl({"--json", "--trace=" + traceFile.string(), "--id", "01", "watch", "--seconds", "1"},
+                                 {"QX530_LINK_CLOCK_START=4294966796"});
+    const auto took = std::chrono::steady_clock::now() - beforeWrap;
+    EXPECT_GE(took, 1s);
+    EXPECT_LT(took, 5s);
+    EXPECT_EQ(wrapped.status, 0) << wrapped.err;
+    ASSERT_FALSE(jsonObjects(wrapped.out).empty());
+    EXPECT_EQ(jsonObjects(wrapped.out).back()["ended"].toString(), "time");
+    const std::string traced = readFile(traceFile);
+    EXPECT_TRUE(contains(traced, "link time 4294966.")) << "the clock did not start where asked";
+    EXPECT_TRUE(contains(traced, "\n      0.")) << "no exchange traced after the wrap";
+
     controller.clearLog();
     controller.setBehaviour("PJ", {sim::Fault::Silent, 0, -1});
     const Finished failed = ctl({"--id", "01", "watch"});
