@@ -22,25 +22,37 @@ public:
     TraceSink(const TraceSink&) = delete;
     TraceSink& operator=(const TraceSink&) = delete;
 
+    // A file left on for hours stays within this size: once it reaches it, it
+    // is renamed to FILE.1 (replacing an older one) and a new FILE is begun,
+    // so a trace takes at most about twice the limit on disk.
+    static constexpr int64_t DefaultSizeLimit = 4 * 1024 * 1024;
+
     // Appends to the file, making its folder when missing, after a header line
     // with the program and the local date and time. The system's reason when
     // the file cannot be opened; the category is written to either way.
     std::optional<std::string> openFile(const std::string& path);
+    void setSizeLimit(int64_t bytes) { sizeLimit_ = bytes; }
     bool fileOpen() const { return file_.isOpen(); }
     std::string filePath() const { return file_.fileName().toStdString(); }
 
     // One line per event to the category and the file; the file is flushed at
-    // every line, so that a killed program leaves its trace complete.
+    // every line, so that a killed program leaves its trace complete. Several
+    // programs may write the same file: the one that finds it full renames it
+    // under a lock beside it, and a writer whose file was renamed away opens
+    // the new one before its next line.
     void write(const TraceEvent& event);
     // For Link::setTraceHook; the sink must outlive the links it is given to.
     TraceHook hook();
 
 private:
     void writeLine(const std::string& line);
+    bool stillAtItsPath() const;   // false once the file was renamed away or removed
+    void rotate();
 
     std::string program_;
     LinkClock& clock_;
     QFile file_;
+    int64_t sizeLimit_ = DefaultSizeLimit;
 };
 
 // trace.log in the configuration folder (configDirectory()).
