@@ -1,0 +1,48 @@
+#pragma once
+// The file network-ports in the configuration folder: COM numbers given to
+// ports behind network device servers, one "COMn URL" a line, written by the
+// user or by `qx530ctl ports add/remove`. Lines that cannot be read are
+// reported and otherwise left alone: the program never rewrites the file on
+// its own, and an edit changes only the line it is about.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "link/network_url.h"
+
+struct NetworkPortLine {
+    int lineNo = 0;        // 1-based
+    std::string text;      // the line as written
+    std::string problem;   // why it cannot be read
+};
+
+struct NetworkPorts {
+    std::map<int, NetworkUrl> ports;           // COM number -> URL
+    std::vector<NetworkPortLine> unreadable;   // lines that give no number, with their reason
+    std::string fileProblem;                   // the file exists but cannot be read; empty otherwise
+};
+
+std::string networkPortsPath(const std::string& configDir);
+
+// Blank lines and lines starting with '#' are comments. A COM number given
+// twice keeps its first line; the later one is unreadable.
+NetworkPorts parseNetworkPorts(const std::string& text);
+
+// The file, or what is wrong with it. No file is no network ports.
+NetworkPorts loadNetworkPorts(const std::string& configDir);
+
+// The text with COM n given to the URL: its line replaced where it has one,
+// else a line added at the end. Every other line stays as written.
+std::string withNetworkPort(const std::string& text, int comNo, const NetworkUrl& url);
+// The text without COM n's line(s). Every other line stays as written.
+std::string withoutNetworkPort(const std::string& text, int comNo);
+
+struct NetworkPortsEdit {
+    bool ok = false;
+    bool changed = false;   // remove: false when COM n had no line
+    std::string reason;     // when not ok: the file and the system's reason
+};
+
+// Reads, edits and saves the file in one step (temporary file, rename).
+NetworkPortsEdit addNetworkPort(const std::string& configDir, int comNo, const NetworkUrl& url);
+NetworkPortsEdit removeNetworkPort(const std::string& configDir, int comNo);

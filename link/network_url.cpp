@@ -1,0 +1,86 @@
+#include "link/network_url.h"
+
+#include <cctype>
+
+namespace {
+
+constexpr const char* Rfc2217Prefix = "rfc2217://";
+constexpr const char* RawPrefix = "socket://";
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+ParsedNetworkUrl problem(std::string why) { return {std::nullopt, std::move(why)}; }
+
+// Letters, digits, '-' and '.' as in a host name or an IPv4 address; ':' too
+// in an IPv6 address, '%' for its zone.
+bool hostCharactersOk(const std::string& host, bool bracketed) {
+    for (const char c : host) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '-' || c == '.' || c == '_') continue;
+        if (bracketed && (c == ':' || c == '%')) continue;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string NetworkUrl::text() const {
+    const bool bracket = host.find(':') != std::string::npos;
+    return std::string(scheme == NetworkScheme::Rfc2217 ? Rfc2217Prefix : RawPrefix) + (bracket ? "[" : "") + host +
+           (bracket ? "]" : "") + ":" + std::to_string(port);
+}
+
+bool looksLikeNetworkUrl(const std::string& text) {
+    const std::size_t colon = text.find("://");
+    if (colon == std::string::npos || colon == 0) return false;
+    for (std::size_t i = 0; i < colon; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(text[i])) && text[i] != '+' && text[i] != '-') return false;
+    return true;
+}
+
+ParsedNetworkUrl parseNetworkUrl(const std::string& text) {
+    NetworkUrl url;
+    std::string rest;
+    if (startsWith(text, Rfc2217Prefix)) {
+        url.scheme = NetworkScheme::Rfc2217;
+        rest = text.substr(std::string(Rfc2217Prefix).size());
+    } else if (startsWith(text, RawPrefix)) {
+        url.scheme = NetworkScheme::Raw;
+        rest = text.substr(std::string(RawPrefix).size());
+    } else {
+        return problem("not rfc2217://HOST:PORT or socket://HOST:PORT");
+    }
+    // Nothing may follow the port: a path, a query or options would be
+    // silently ignored otherwise.
+    std::size_t portStart = 0;
+    bool bracketed = false;
+    if (!rest.empty() && rest[0] == '[') {
+        const std::size_t close = rest.find(']');
+        if (close == std::string::npos) return problem("an IPv6 address without its closing ]");
+        url.host = rest.substr(1, close - 1);
+        if (close + 1 >= rest.size() || rest[close + 1] != ':') return problem("no :PORT after the host");
+        portStart = close + 2;
+        bracketed = true;
+    } else {
+        const std::size_t colon = rest.rfind(':');
+        if (colon == std::string::npos) return problem("no :PORT after the host");
+        url.host = rest.substr(0, colon);
+        if (url.host.find(':') != std::string::npos) return problem("an IPv6 address must be written in brackets");
+        portStart = colon + 1;
+    }
+    if (url.host.empty()) return problem("no host");
+    if (url.host.size() > 253 || !hostCharactersOk(url.host, bracketed)) return problem("not a host name or address");
+
+    const std::string port = rest.substr(portStart);
+    if (port.empty()) return problem("no port number");
+    if (port.size() > 5) return problem("the port must be a number from 1 to 65535");
+    unsigned long value = 0;
+    for (const char c : port) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return problem("the port must be a number from 1 to 65535");
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (value < 1 || value > 65535) return problem("the port must be a number from 1 to 65535");
+    url.port = static_cast<uint16_t>(value);
+    return {url, {}};
+}
