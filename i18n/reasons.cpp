@@ -98,6 +98,42 @@ const Reason LineSettingRefused = {
     true,
 };
 
+const Reason HostNotFound = {
+    {"host not found", "找不到主机", "找不到主機"},
+    {"The name of the device server is not known: check the address in the URL or in network-ports, "
+     "or write the server's IP address instead of its name.",
+     "无法识别设备服务器的名称：请检查 URL 或 network-ports 中的地址，或改用服务器的 IP 地址。",
+     "無法識別裝置伺服器的名稱：請檢查 URL 或 network-ports 中的位址，或改用伺服器的 IP 位址。"},
+    true,
+};
+
+const Reason ConnectionRefused = {
+    {"connection refused", "连接被拒绝", "連線被拒絕"},
+    {"Nothing listens at this port of the device server: check the port number, and that the server "
+     "(ser2net or the device server's serial service) is running.",
+     "设备服务器的这个端口没有服务在监听：请检查端口号，并确认服务器（ser2net 或设备服务器的串口服务）正在运行。",
+     "裝置伺服器的這個連接埠沒有服務在監聽：請檢查連接埠號碼，並確認伺服器（ser2net 或裝置伺服器的串列服務）正在執行。"},
+    true,
+};
+
+const Reason NetworkTimeout = {
+    {"no route to the server, or it did not answer in time", "无法到达服务器或服务器未及时回应",
+     "無法到達伺服器或伺服器未及時回應"},
+    {"Check that the device server is switched on and reachable from this PC (cable, address, firewall).",
+     "请确认设备服务器已开机，且本机可以连到它（网线、地址、防火墙）。",
+     "請確認裝置伺服器已開機，且本機可以連到它（網路線、位址、防火牆）。"},
+    true,
+};
+
+const Reason ConnectionClosed = {
+    {"connection closed by the server", "服务器关闭了连接", "伺服器關閉了連線"},
+    {"The device server ended the connection: another user may have taken the port over, or the server "
+     "was restarted. Try again.",
+     "设备服务器结束了连接：可能有其他用户接管了这个端口，或服务器已重新启动。请再试一次。",
+     "裝置伺服器結束了連線：可能有其他使用者接手了這個連接埠，或伺服器已重新啟動。請再試一次。"},
+    true,
+};
+
 const Reason SystemError = {
     {"system error", "系统错误", "系統錯誤"},
     NoAdvice,
@@ -201,6 +237,10 @@ const Reason& reasonFor(const LinkFailure& f) {
     case LinkError::NotSerialDevice: return NotSerialDevice;
     case LinkError::LineSettingRefused: return LineSettingRefused;
     case LinkError::SystemError: return SystemError;
+    case LinkError::HostNotFound: return HostNotFound;
+    case LinkError::ConnectionRefused: return ConnectionRefused;
+    case LinkError::NetworkTimeout: return NetworkTimeout;
+    case LinkError::ConnectionClosed: return ConnectionClosed;
     case LinkError::NotOpen: return NotOpen;
     case LinkError::NoReply: return NoReply;
     case LinkError::BadCrc: return BadCrc;

@@ -3,6 +3,9 @@
 // writes blocks synchronously and reads one byte with a short time-out.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "link/link_error.h"
 
 class ByteDevice {
 public:
@@ -28,4 +31,22 @@ public:
     // True once the device is known to have gone away (an unplugged adapter),
     // so that a silent exchange can say why.
     virtual bool hasGone() const { return false; }
+    // What going away is called on this device: an unplugged port, a
+    // connection the server closed.
+    virtual LinkError goneReason() const { return LinkError::PortGone; }
+
+    // Milliseconds until the bytes written so far have left the port (the
+    // system's write returns while a UART is still sending them); 0 when
+    // they have, or when the device cannot tell.
+    virtual int transmitRemainingMs() const { return 0; }
+
+    // Time a reply needs beyond the controller's turnaround to come back over
+    // this device: a network connection's round trip; 0 for a local port.
+    virtual int replyAllowanceMs() const { return 0; }
+    // A note for the trace on how this device carries the line; empty for a
+    // local port.
+    virtual std::string traceNote() const { return {}; }
+    // Why the line setting cannot be chosen from here (a raw TCP port: the
+    // device server's setting holds); empty when it can.
+    virtual std::string fixedLineSetting() const { return {}; }
 };

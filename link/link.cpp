@@ -22,11 +22,13 @@ LinkFailure Link::open(int comNo, const std::string& lineSetting) {
     // One port at a time per link: the earlier one is closed (its line given
     // back) before the next device is opened.
     close();
-    OpenResult result = opener_ ? opener_(comNo, lineSetting) : openComPort(comNo, lineSetting);
+    OpenResult result = opener_ ? opener_(comNo, lineSetting)
+                                : openComPort(comNo, lineSetting, OpenWait{processMessages_, stopCheck_});
     result.failure.comNo = comNo;
     if (result.device && !result.failure.failed()) {
         device_ = std::move(result.device);
         comNo_ = comNo;
+        devicePath_ = result.failure.device;
         lineSetting_ = lineSetting;
         lastFailure_ = {};
     } else {
@@ -39,6 +41,7 @@ LinkFailure Link::open(int comNo, const std::string& lineSetting) {
     event.lineSetting = lineSetting;
     event.outcome = result.failure.error;
     event.text = result.failure.failed() ? describeFailure(result.failure) : result.failure.device;
+    if (device_ && !device_->traceNote().empty()) event.text += " (" + device_->traceNote() + ")";
     notifyTrace(std::move(event));
     return result.failure;
 }
@@ -52,7 +55,14 @@ void Link::close() {
     event.lineSetting = lineSetting_;
     notifyTrace(std::move(event));
     comNo_ = 0;
+    devicePath_.clear();
     lineSetting_.clear();
+}
+
+void Link::noteLineSettingFixed() {
+    (void)fail(LinkError::LineSettingRefused);
+    lastFailure_.device = devicePath_;
+    lastFailure_.systemText = fixedLineSetting();
 }
 
 void Link::pause(int milliseconds) { clock_->sleepMs(milliseconds); }
@@ -163,6 +173,11 @@ Exchange Link::send(const std::string& payload, bool awaitReply) {
 
 Exchange Link::receiveReply() {
     const uint32_t start = clock_->nowMs();
+    // The controller's turnaround counts from when the request has left the
+    // port; over a network the connection's round trip is added.
+    const int allowance =
+        device_ ? std::max(device_->transmitRemainingMs(), 0) + std::max(device_->replyAllowanceMs(), 0) : 0;
+    const uint32_t limit = static_cast<uint32_t>(ReplyTimeoutMs + allowance);
     // Positions (1-based) of the last ETX and the last EOT stored.
     int etxMark = 0;
     int eotMark = 0;
@@ -170,7 +185,7 @@ Exchange Link::receiveReply() {
     do {
         uint8_t byte = 0;
         // What is left of the reply time as counted at the last empty read.
-        if (readOneByte(byte, ReplyTimeoutMs + 1 - static_cast<int>(elapsed)) == 1) {
+        if (readOneByte(byte, static_cast<int>(limit) + 1 - static_cast<int>(elapsed)) == 1) {
             if (byte == ETX) rxPos_ = 0;   // a new frame starts; the EOT mark stays
             rxBuf_[static_cast<std::size_t>(rxPos_++)] = byte;
             if (rxPos_ >= ReceiveBufferSize) {
@@ -199,9 +214,9 @@ Exchange Link::receiveReply() {
             if (processMessages_) processMessages_();
             elapsed = clock_->nowMs() - start;
         }
-    } while (elapsed <= static_cast<uint32_t>(ReplyTimeoutMs));
+    } while (elapsed <= limit);
     if (!device_) return fail(LinkError::NotOpen);
-    if (device_->hasGone()) return fail(LinkError::PortGone);
+    if (device_->hasGone()) return fail(device_->goneReason());
     if (writeFailed_) return fail(LinkError::WriteFailed);
     return fail(LinkError::NoReply);
 }

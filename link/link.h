@@ -12,6 +12,7 @@
 #include "link/byte_device.h"
 #include "link/link_clock.h"
 #include "link/link_error.h"
+#include "link/open_wait.h"
 
 // A device or why there is none.
 struct OpenResult {
@@ -23,8 +24,10 @@ struct OpenResult {
 // one is openComPort(); tests hand scripted devices to the link instead.
 using DeviceOpener = std::function<OpenResult(int comNo, const std::string& lineSetting)>;
 
-// The platform's serial port for COM n (1..16).
-OpenResult openComPort(int comNo, const std::string& lineSetting);
+// The port behind COM n (1..16): a network port when the configuration
+// folder's network-ports gives COM n one, else the platform's serial port.
+// A network port's look-up, connect and negotiation wait as `wait` says.
+OpenResult openComPort(int comNo, const std::string& lineSetting, const OpenWait& wait = {});
 
 // How one request ended: the reply frame (ETX .. CR) or why there is none.
 struct Exchange {
@@ -67,7 +70,8 @@ public:
     const std::string& lineSetting() const { return lineSetting_; }
 
     // Sends the payload in a request frame (each control byte then a 3 ms
-    // pause, the payload then 10 ms). With awaitReply: waits up to 200 ms for
+    // pause, the payload then 10 ms). With awaitReply: waits up to 200 ms (and
+    // a network port's round trip) for
     // a reply frame whose CRC, taken up to its first EOT, matches; with a
     // processMessages hook in steps of about 1 ms with the hook between them,
     // without one in waits that end at a byte or at the time-out. Without
@@ -85,6 +89,12 @@ public:
     // Records a failure found above the frame level (a valid frame of the
     // wrong length, a stop), so that lastFailure() tells it.
     void noteFailure(LinkError error) { (void)fail(error); }
+    // Why the open port's line setting cannot be chosen from here (a raw
+    // network port); empty when it can, or when no port is open.
+    std::string fixedLineSetting() const { return device_ ? device_->fixedLineSetting() : std::string(); }
+    // Records that a change of line setting was refused before anything was
+    // sent, with the reason fixedLineSetting() gave.
+    void noteLineSettingFixed();
 
     // A blocking pause on the link's clock; nothing else runs meanwhile.
     void pause(int milliseconds);
@@ -93,6 +103,9 @@ public:
     LinkClock& clock() { return *clock_; }
 
     void setProcessMessages(std::function<void()> hook) { processMessages_ = std::move(hook); }
+    // Asked while an open waits on the network: true gives it up (a stop).
+    void setStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
+    const std::function<bool()>& stopCheck() const { return stopCheck_; }
     void setTraceHook(TraceHook hook) { trace_ = std::move(hook); }
     // A sequence's own line in the trace ("scan stopped").
     void traceNote(const std::string& text);
@@ -113,8 +126,10 @@ private:
     std::unique_ptr<ByteDevice> device_;
     DeviceOpener opener_;
     std::function<void()> processMessages_;
+    std::function<bool()> stopCheck_;
     TraceHook trace_;
     int comNo_ = 0;
+    std::string devicePath_;   // what the open port's device is called: its path or URL
     std::string lineSetting_;
     std::vector<uint8_t> rxBuf_;
     int rxPos_ = 0;

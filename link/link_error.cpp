@@ -9,6 +9,10 @@ const char* linkErrorName(LinkError error) {
     case LinkError::NotSerialDevice: return "not-serial";
     case LinkError::LineSettingRefused: return "line-setting-refused";
     case LinkError::SystemError: return "system-error";
+    case LinkError::HostNotFound: return "host-not-found";
+    case LinkError::ConnectionRefused: return "connection-refused";
+    case LinkError::NetworkTimeout: return "network-timeout";
+    case LinkError::ConnectionClosed: return "connection-closed";
     case LinkError::NotOpen: return "not-open";
     case LinkError::NoReply: return "no-reply";
     case LinkError::BadCrc: return "bad-crc";
@@ -31,6 +35,10 @@ bool isPortProblem(LinkError error) {
     case LinkError::NotSerialDevice:
     case LinkError::LineSettingRefused:
     case LinkError::SystemError:
+    case LinkError::HostNotFound:
+    case LinkError::ConnectionRefused:
+    case LinkError::NetworkTimeout:
+    case LinkError::ConnectionClosed:
     case LinkError::PortGone:
     case LinkError::WriteFailed:
         return true;
@@ -51,6 +59,10 @@ std::string what(const LinkFailure& f) {
     case LinkError::NotSerialDevice: return "not a serial device";
     case LinkError::LineSettingRefused: return "line setting refused by the device";
     case LinkError::SystemError: return "system error";
+    case LinkError::HostNotFound: return "host not found";
+    case LinkError::ConnectionRefused: return "connection refused by the server";
+    case LinkError::NetworkTimeout: return "no route to the server, or it did not answer in time";
+    case LinkError::ConnectionClosed: return "connection closed by the server";
     case LinkError::NotOpen: return "port not open";
     case LinkError::NoReply: return "no reply in time";
     case LinkError::BadCrc: return "reply with a bad CRC";

@@ -10,8 +10,13 @@ enum class LinkError {
     PermissionDenied,    // the user may not open the device (group says which group may)
     PortInUse,           // another program (holder, when known) or another open holds it
     NotSerialDevice,     // the path is not a terminal device
-    LineSettingRefused,  // a real serial device refused the speed or parity
+    LineSettingRefused,  // a real serial device, or a network server, refused the speed or parity
     SystemError,         // anything else the system said (systemText)
+    // Opening a network port (the device is its URL).
+    HostNotFound,        // the server's name is not known
+    ConnectionRefused,   // nothing listens at the server's port
+    NetworkTimeout,      // no route to the server, or no answer within the time-out
+    ConnectionClosed,    // the server closed the connection (also in the middle of an exchange)
     NotOpen,             // an exchange was asked for while no port was open
     // An exchange.
     NoReply,             // nothing that ends a frame arrived within the time-out

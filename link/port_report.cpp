@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "link/network_port.h"
+#include "link/network_ports_file.h"
+
 namespace {
 
 PortReportEntry entryFor(const SerialDevice& device, std::optional<int> number) {
@@ -62,6 +65,34 @@ void checkAvailability(std::vector<PortReportEntry>& entries, const std::string&
     }
 }
 
+// The network ports of network-ports take their numbers over from the map.
+void addNetworkPorts(PortReport& report, const std::string& configDir) {
+    const NetworkPorts ports = loadNetworkPorts(configDir);
+    if (!ports.fileProblem.empty()) report.networkPortsProblems.push_back(ports.fileProblem);
+    for (const NetworkPortLine& line : ports.unreadable)
+        report.networkPortsProblems.push_back(networkPortsPath(configDir) + " line " + std::to_string(line.lineNo) +
+                                              " (" + line.text + "): " + line.problem + "; left out");
+    for (const auto& [number, url] : ports.ports) {
+        for (PortReportEntry& entry : report.entries)
+            if (entry.comNumber == number) {
+                entry.comNumber.reset();
+                entry.label = portLabel(entry);
+            }
+        PortReportEntry entry;
+        entry.comNumber = number;
+        entry.network = true;
+        entry.devicePath = url.text();
+        entry.driver = url.scheme == NetworkScheme::Rfc2217 ? "RFC 2217" : "raw TCP, the line setting is the server's";
+        entry.availability = probeNetworkPort(url);
+        entry.label = portLabel(entry);
+        report.entries.push_back(std::move(entry));
+    }
+    // By COM number, then the devices without one, as before.
+    std::stable_sort(report.entries.begin(), report.entries.end(), [](const PortReportEntry& a, const PortReportEntry& b) {
+        return a.comNumber.value_or(LastComNumber + 1) < b.comNumber.value_or(LastComNumber + 1);
+    });
+}
+
 }  // namespace
 
 std::string portDetails(const PortReportEntry& entry) {
@@ -91,6 +122,7 @@ PortReport portReport(ComPortMap& map) {
     report.numbersStatus = view.numbersStatus;
     report.entries = mapEntries(view);
     checkAvailability(report.entries, map.root());
+    addNetworkPorts(report, map.configDir());
     return report;
 }
 

@@ -23,6 +23,7 @@ struct PortReportEntry {
     std::string usbSerial;
     std::string usbProduct;
     bool onboard = false;
+    bool network = false;           // a port behind a network device server: devicePath is its URL
     PortAvailability availability;
     std::string label;              // "COM3 = /dev/ttyUSB0 (FT232R, A50285BI)"
 
@@ -35,9 +36,13 @@ struct PortReport {
     bool systemNumbered = false;           // the system numbers the ports (Windows)
     std::vector<PortReportEntry> entries;  // by COM number, then the devices without one
     ComNumbersStatus numbersStatus;        // a problem with com-numbers, if any
+    // What cannot be read in network-ports: "network-ports line 3: ... ".
+    std::vector<std::string> networkPortsProblems;
 };
 
-// The whole report; looks at the system afresh.
+// The whole report; looks at the system afresh. The COM numbers that
+// network-ports gives to network ports are theirs, whatever device the map
+// would give them; whether such a port answers a connect is tried now.
 PortReport portReport(ComPortMap& map);
 
 // The entry of one COM number, for the reason beside a failed open; nullopt

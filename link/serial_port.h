@@ -1,6 +1,7 @@
 #pragma once
 // A serial device on a POSIX system, opened exclusively with a line setting,
 // with the reason when it cannot be.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@ public:
     // poll() until a byte or the end of the wait.
     int readByteWithin(uint8_t& byte, int waitMs) override;
     bool hasGone() const override { return gone_; }
+    int transmitRemainingMs() const override;
     int fd() const { return fd_; }
     // True when open() switched the device to low latency (and close undoes it).
     bool lowLatencyRequested() const { return lowLatencySet_; }
@@ -48,6 +50,10 @@ private:
     bool gone_ = false;
     bool haveSavedTermios_ = false;
     bool lowLatencySet_ = false;
+    // When the bytes written so far will have left the line (monotonic ns),
+    // computed from the line setting: 10 bits a byte, 11 with parity.
+    int64_t nsPerByte_ = 0;
+    int64_t transmitEndNs_ = 0;
     struct SavedState;
     std::unique_ptr<SavedState> saved_;
 };

@@ -89,6 +89,10 @@ const char* traceOutcomeText(LinkError outcome) {
     case LinkError::NotSerialDevice: return "not a serial device";
     case LinkError::LineSettingRefused: return "line setting refused";
     case LinkError::SystemError: return "system error";
+    case LinkError::HostNotFound: return "host not found";
+    case LinkError::ConnectionRefused: return "connection refused";
+    case LinkError::NetworkTimeout: return "network timeout";
+    case LinkError::ConnectionClosed: return "connection closed";
     }
     return "unknown";
 }

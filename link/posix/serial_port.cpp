@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "link/com_ports.h"
+#include "link/network_port.h"
 #include "link/posix/line_termios.h"
 #include "link/posix/unique_fd.h"
 #include "link/port_report.h"
@@ -111,6 +112,7 @@ OpenResult PosixSerialPort::open(const std::string& devicePath, const std::strin
 
     if (port->haveSavedTermios_) {
         if (const auto setting = parseLineSettings(lineSettings)) {
+            port->nsPerByte_ = (setting->evenParity ? 11 : 10) * int64_t{1000000000} / setting->baud;
             termios tio = port->saved_->tio;
             // A pseudo-terminal refuses a change of parity alone with EINVAL and
             // then talks on as before, so its refusal is let pass; a real device
@@ -162,7 +164,15 @@ PosixSerialPort::~PosixSerialPort() {
     ::close(fd_);
 }
 
+int PosixSerialPort::transmitRemainingMs() const {
+    const int64_t remaining = transmitEndNs_ - monotonicNs();
+    return remaining > 0 ? static_cast<int>((remaining + 999999) / 1000000) : 0;
+}
+
 bool PosixSerialPort::write(const uint8_t* data, std::size_t count) {
+    // write() returns once the bytes are queued: they leave the line one
+    // after the other, after whatever was still being sent.
+    transmitEndNs_ = std::max(transmitEndNs_, monotonicNs()) + static_cast<int64_t>(count) * nsPerByte_;
     std::size_t done = 0;
     while (done < count) {
         const ssize_t n = ::write(fd_, data + done, count - done);
@@ -224,7 +234,8 @@ PosixSerialPort::Fill PosixSerialPort::fillReceiveBuffer() {
     return Fill::Gone;
 }
 
-OpenResult openComPort(int comNo, const std::string& lineSetting) {
+OpenResult openComPort(int comNo, const std::string& lineSetting, const OpenWait& wait) {
+    if (auto network = openNetworkComPort(configDirectory(), comNo, lineSetting, wait)) return std::move(*network);
     ComPortMap map(configDirectory());
     const std::string path = map.devicePath(comNo);
     OpenResult result = path.empty() ? failure(LinkError::NoSuchPort, {}) : PosixSerialPort::open(path, lineSetting);

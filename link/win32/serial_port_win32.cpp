@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include "link/com_numbering.h"
+#include "link/com_ports.h"
+#include "link/network_port.h"
 #include "link/win32/line_dcb.h"
 #include "store/win32/text_win32.h"
 
@@ -146,7 +148,8 @@ bool Win32SerialPort::fillReceiveBuffer() {
     return true;
 }
 
-OpenResult openComPort(int comNo, const std::string& lineSetting) {
+OpenResult openComPort(int comNo, const std::string& lineSetting, const OpenWait& wait) {
+    if (auto network = openNetworkComPort(configDirectory(), comNo, lineSetting, wait)) return std::move(*network);
     if (comNo < FirstComNumber || comNo > LastComNumber) return failure(LinkError::NoSuchPort, {}, ERROR_SUCCESS);
     // The \\.\ form reaches every COM number, also those above 9.
     return Win32SerialPort::open("\\\\.\\COM" + std::to_string(comNo), lineSetting);

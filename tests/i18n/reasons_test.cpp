@@ -15,7 +15,8 @@ const LinkError AllFailures[] = {
     LinkError::NotOpen, LinkError::NoReply, LinkError::BadCrc,
     LinkError::WrongStructure, LinkError::Overflow, LinkError::WriteFailed,
     LinkError::PortGone, LinkError::PayloadTooLong, LinkError::UnexpectedReply,
-    LinkError::Stopped,
+    LinkError::Stopped, LinkError::HostNotFound, LinkError::ConnectionRefused,
+    LinkError::NetworkTimeout, LinkError::ConnectionClosed,
 };
 
 LinkFailure failureOf(LinkError error) {

@@ -207,6 +207,27 @@ TEST_F(ExchangeTest, WithoutAWindowEachWaitAsksForTheRestOfTheReplyTime) {
     rig.script->queue(buildReplyFrame("1234"));
     EXPECT_TRUE(rig.link.send("01AB").ok());
     EXPECT_TRUE(rig.script->waits.empty());
+TEST(Exchange, ReplyWindowStartsWhenTheRequestHasLeftAndAddsTheRoundTrip) {
+    // A silent line on the fake clock: how long the link waited for the reply.
+    struct Case {
+        const char* name;
+        int transmitMs;
+        int roundTripMs;
+    };
+    const Case cases[] = {
+        {"local, all sent", 0, 0}, {"60 ms still on the wire", 60, 0}, {"network, 35 ms round trip", 0, 35}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLink local;
+        ASSERT_TRUE(local.open());
+        local.script->transmitRemainingMs = c.transmitMs;
+        local.script->replyAllowanceMs = c.roundTripMs;
+        const uint32_t before = local.clock.now;
+        EXPECT_EQ(local.link.send("01AB").error, LinkError::NoReply);
+        const uint32_t waited = local.clock.now - before - 31u;   // less the request's pauses
+        EXPECT_GE(waited, static_cast<uint32_t>(Link::ReplyTimeoutMs + c.transmitMs + c.roundTripMs));
+        EXPECT_LE(waited, static_cast<uint32_t>(Link::ReplyTimeoutMs + c.transmitMs + c.roundTripMs) + 10u);
+    }
 }
 
 TEST_F(ExchangeTest, ReplyAfterSilenceCountsUntilTheLimitHasPassed) {

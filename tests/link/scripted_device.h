@@ -28,6 +28,8 @@ struct DeviceScript {
     int live = 0;                            // devices currently open
     bool writesFail = false;                 // every write reports failure
     bool gone = false;                       // the device reports it has gone away
+    int transmitRemainingMs = 0;             // what the device says is still being sent
+    int replyAllowanceMs = 0;                // a network port's round trip
     std::function<void()> onRead;            // called at every read, byte or not
 
     void queue(const std::vector<uint8_t>& bytes) { reads.insert(reads.end(), bytes.begin(), bytes.end()); }
@@ -46,6 +48,8 @@ public:
         return !script_->writesFail;
     }
     bool hasGone() const override { return script_->gone; }
+    int transmitRemainingMs() const override { return script_->transmitRemainingMs; }
+    int replyAllowanceMs() const override { return script_->replyAllowanceMs; }
     // Past the end of the script the line stays silent.
     int readByte(uint8_t& byte) override {
         if (script_->onRead) script_->onRead();

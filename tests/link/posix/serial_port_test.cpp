@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -176,6 +177,37 @@ TEST(PosixPort, OpenSetsSpeedAndCloseRestoresIt) {
     auto port = PosixSerialPort::open(pty.path(), "fast please");
     ASSERT_TRUE(opened(port));
     EXPECT_EQ(pty.speed(), B9600);
+}
+
+TEST(PosixPort, KnowsWhenWrittenBytesHaveLeftTheLine) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    struct Case {
+        const char* setting;
+        int bitsPerByte;
+    };
+    for (const Case& c : {Case{"4800,n,8,1", 10}, Case{"4800,e,8,1", 11}}) {
+        SCOPED_TRACE(c.setting);
+        auto port = PosixSerialPort::open(pty.path(), c.setting);
+        ASSERT_TRUE(opened(port));
+        EXPECT_EQ(port.device->transmitRemainingMs(), 0);
+        const std::vector<uint8_t> request(40, 0x41);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(port.device->write(request.data(), 20));
+        ASSERT_TRUE(port.device->write(request.data() + 20, 20));   // queued behind the first
+        const int remaining = port.device->transmitRemainingMs();
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const int expected = 40 * c.bitsPerByte * 1000 / 4800;      // 83 or 91 ms
+        EXPECT_LE(remaining, expected + 1);
+        EXPECT_GE(remaining, expected - static_cast<int>(spent.count()) - 1);
+        std::vector<uint8_t> drained(64);
+        (void)::read(pty.master(), drained.data(), drained.size());
+    }
+    // A text that is no line setting says nothing is on its way.
+    auto unknown = PosixSerialPort::open(pty.path(), "fast please");
+    const uint8_t byte = 0x41;
+    ASSERT_TRUE(unknown.device->write(&byte, 1));
+    EXPECT_EQ(unknown.device->transmitRemainingMs(), 0);
 }
 
 TEST(PosixPort, OpenFailuresSayWhy) {

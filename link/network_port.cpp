@@ -1,0 +1,225 @@
+#include "link/network_port.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
+#include "link/network_ports_file.h"
+
+namespace {
+
+constexpr std::size_t ReceiveChunk = 512;
+constexpr int ReadWaitMs = 1;
+constexpr int MaxBannerReads = 64;   // a server that never stops talking is not waited out
+constexpr const char* ClaimHolder = "another qx530config or qx530ctl on this PC";
+
+OpenResult failure(const std::string& device, LinkError error, std::string systemText = {}) {
+    OpenResult result;
+    result.failure.error = error;
+    result.failure.device = device;
+    result.failure.systemText = std::move(systemText);
+    return result;
+}
+
+// Whole milliseconds, rounded up, so that a round trip under 1 ms still counts.
+int ceilMs(std::chrono::steady_clock::duration duration) {
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+    return static_cast<int>((us + 999) / 1000);
+}
+
+}  // namespace
+
+std::string networkClaimName(const std::string& host, unsigned port) {
+    std::string name = "qx530-net-" + host + "-" + std::to_string(port);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
+    return name;
+}
+
+NetworkPort::NetworkPort(NetworkUrl url, std::unique_ptr<TcpStream> stream, std::unique_ptr<NetworkClaim> claim)
+    : url_(std::move(url)), stream_(std::move(stream)), claim_(std::move(claim)) {}
+
+// The connection closes before the claim is given up.
+NetworkPort::~NetworkPort() { stream_.reset(); }
+
+OpenResult NetworkPort::open(const NetworkUrl& url, const std::string& lineSetting, const OpenWait& wait,
+                             const NetworkSeams& seams) {
+    const std::string device = url.text();
+    NetworkClaimResult claim = claimNetworkPort(url.host, url.port);
+    if (!claim.claim) {
+        OpenResult refused = failure(device, claim.inUse ? LinkError::PortInUse : LinkError::SystemError,
+                                     claim.systemText);
+        if (claim.inUse) refused.failure.holder = ClaimHolder;
+        return refused;
+    }
+
+    const ResolvedHost host = resolveHost(url.host, seams.connectTimeoutMs, wait, seams.lookUp);
+    if (host.error != LinkError::None) return failure(device, host.error, host.systemText);
+    TcpConnection connection;
+    connection.error = LinkError::HostNotFound;
+    // Every address of the name in turn; the last one's reason stands.
+    for (const std::string& address : host.addresses) {
+        connection = seams.connect(address, url.port, seams.connectTimeoutMs, wait);
+        if (connection.error == LinkError::None || connection.error == LinkError::Stopped) break;
+    }
+    if (connection.error != LinkError::None || !connection.stream)
+        return failure(device, connection.error, connection.systemText);
+
+    std::unique_ptr<NetworkPort> port(new NetworkPort(url, std::move(connection.stream), std::move(claim.claim)));
+    port->roundTripMs_ = connection.connectMs;
+    if (url.scheme == NetworkScheme::Rfc2217) {
+        port->telnet_ = std::make_unique<telnet::Client>(true);
+        port->telnet_->start();
+        const auto offered = std::chrono::steady_clock::now();
+        if (!port->flushOutgoing()) return failure(device, LinkError::ConnectionClosed);
+        if (!port->negotiate(wait, seams.negotiationTimeoutMs, &NetworkPort::optionsAnswered))
+            return failure(device, LinkError::Stopped);
+        if (port->closed_) return failure(device, LinkError::ConnectionClosed);
+        if (!port->optionsAnswered())
+            return failure(device, LinkError::NetworkTimeout,
+                           "the server did not answer the Telnet options within " +
+                               std::to_string(seams.negotiationTimeoutMs) + " ms");
+        port->roundTripMs_ = std::max(port->roundTripMs_, ceilMs(std::chrono::steady_clock::now() - offered));
+
+        // A text that is no line setting leaves the line as it is, as on a local port.
+        if (const auto setting = parseLineSettings(lineSetting)) {
+            port->telnet_->requestLineSetting(*setting);
+            if (!port->flushOutgoing()) return failure(device, LinkError::ConnectionClosed);
+            if (!port->negotiate(wait, seams.negotiationTimeoutMs, &NetworkPort::settingAnswered))
+                return failure(device, LinkError::Stopped);
+            if (port->closed_) return failure(device, LinkError::ConnectionClosed);
+            switch (port->telnet_->setting()) {
+            case telnet::Client::Setting::Confirmed: break;
+            case telnet::Client::Setting::Refused:
+                return failure(device, LinkError::LineSettingRefused, port->telnet_->refusal());
+            default:
+                return failure(device, LinkError::LineSettingRefused,
+                               "the server did not confirm " + lineSetting + " within " +
+                                   std::to_string(seams.negotiationTimeoutMs) + " ms");
+            }
+        }
+    }
+    OpenResult result;
+    result.failure.device = device;
+    result.device = std::move(port);
+    return result;
+}
+
+bool NetworkPort::optionsAnswered() const {
+    return closed_ || telnet_->comPort() != telnet::Client::ComPort::Offered;
+}
+
+bool NetworkPort::settingAnswered() const {
+    return closed_ || telnet_->setting() != telnet::Client::Setting::Waiting;
+}
+
+bool NetworkPort::negotiate(const OpenWait& wait, int timeoutMs, bool (NetworkPort::*done)() const) {
+    return waitInSlices(timeoutMs, wait, [this, done](int sliceMs) {
+        if ((this->*done)()) return true;
+        pump(sliceMs);
+        return (this->*done)();
+    });
+}
+
+bool NetworkPort::flushOutgoing() {
+    if (!telnet_ || !telnet_->hasOutgoing()) return !closed_;
+    const std::vector<uint8_t> bytes = telnet_->takeOutgoing();
+    if (!stream_->sendAll(bytes.data(), bytes.size())) closed_ = true;
+    return !closed_;
+}
+
+bool NetworkPort::pump(int waitMs) {
+    if (closed_) return false;
+    if (rxNext_ == rx_.size()) {
+        rx_.clear();
+        rxNext_ = 0;
+    }
+    uint8_t chunk[ReceiveChunk];
+    const int n = stream_->receive(chunk, sizeof chunk, waitMs);
+    if (n < 0) {
+        closed_ = true;
+        return false;
+    }
+    if (n == 0) return true;
+    if (telnet_) {
+        telnet_->receive(chunk, static_cast<std::size_t>(n), rx_);
+        return flushOutgoing();
+    }
+    rx_.insert(rx_.end(), chunk, chunk + n);
+    return true;
+}
+
+void NetworkPort::discardBanner() {
+    // What a server says before the first request (a greeting, a line noise
+    // burst at connect) answers nothing of ours.
+    for (int round = 0; round < MaxBannerReads && pump(0) && rxNext_ < rx_.size(); ++round) rxNext_ = rx_.size();
+    rx_.clear();
+    rxNext_ = 0;
+}
+
+bool NetworkPort::write(const uint8_t* data, std::size_t count) {
+    if (closed_) return false;
+    if (!wroteOnce_) {
+        discardBanner();
+        wroteOnce_ = true;
+    }
+    if (telnet_) {
+        telnet_->sendData(data, count);
+        return flushOutgoing();
+    }
+    if (!stream_->sendAll(data, count)) closed_ = true;
+    return !closed_;
+}
+
+int NetworkPort::readByte(uint8_t& byte) {
+    if (rxNext_ == rx_.size() && !pump(ReadWaitMs)) return 0;
+    if (rxNext_ == rx_.size()) return 0;
+    byte = rx_[rxNext_++];
+    return 1;
+}
+
+std::string NetworkPort::traceNote() const {
+    const std::string allowance = "round trip " + std::to_string(roundTripMs_) + " ms: replies awaited " +
+                                  std::to_string(Link::ReplyTimeoutMs) + " + " + std::to_string(roundTripMs_) +
+                                  " ms";
+    return telnet_ ? "RFC 2217, line setting confirmed by the server, " + allowance
+                   : "raw TCP, line setting is the server's, " + allowance;
+}
+
+std::string NetworkPort::fixedLineSetting() const {
+    if (telnet_) return {};
+    return "raw TCP: the line setting belongs to the device server and cannot be changed from here";
+}
+
+PortAvailability probeNetworkPort(const NetworkUrl& url, int timeoutMs) {
+    PortAvailability availability;
+    const NetworkClaimResult claim = claimNetworkPort(url.host, url.port);
+    if (claim.inUse) {
+        availability.state = PortState::InUse;
+        availability.reason = std::string("in use by ") + ClaimHolder;
+        return availability;
+    }
+    LinkFailure failure;
+    const ResolvedHost host = resolveHost(url.host, timeoutMs, {});
+    failure.error = host.error;
+    failure.systemText = host.systemText;
+    for (std::size_t i = 0; !failure.failed() && i < host.addresses.size(); ++i) {
+        // A connect closed at once: nothing is sent to the line.
+        const TcpConnection connection = connectTcp(host.addresses[i], url.port, timeoutMs, {});
+        if (connection.error == LinkError::None) break;
+        failure.error = connection.error;
+        failure.systemText = connection.systemText;
+        if (i + 1 < host.addresses.size()) failure = {};
+    }
+    availability.state = failure.failed() ? PortState::Unusable : PortState::Ready;
+    availability.reason = failure.failed() ? describeFailure(failure) : "answers a connect";
+    return availability;
+}
+
+std::optional<OpenResult> openNetworkComPort(const std::string& configDir, int comNo, const std::string& lineSetting,
+                                             const OpenWait& wait) {
+    const NetworkPorts ports = loadNetworkPorts(configDir);
+    const auto found = ports.ports.find(comNo);
+    if (found == ports.ports.end()) return std::nullopt;
+    return NetworkPort::open(found->second, lineSetting, wait);
+}

@@ -1,0 +1,82 @@
+#pragma once
+// A port behind a network device server as the link's byte device: a TCP
+// connection, raw (socket://) or Telnet with the COM-PORT-OPTION
+// (rfc2217://), claimed on this PC as a local port is, its line setting set
+// on the server and confirmed by it before any request is sent.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/byte_device.h"
+#include "link/link.h"
+#include "link/network_claim.h"
+#include "link/port_access.h"
+#include "link/network_url.h"
+#include "link/tcp_stream.h"
+#include "link/telnet_client.h"
+
+// What the opening of a network port is made of; tests replace the look-up
+// and the connector to prove their failures without any traffic.
+struct NetworkSeams {
+    HostLookUp lookUp = lookUpHostBlocking;
+    TcpConnector connect = connectTcp;
+    int connectTimeoutMs = 3000;      // the look-up and the connect, each
+    int negotiationTimeoutMs = 2000;  // the server's answers to the options and the line setting
+};
+
+class NetworkPort final : public ByteDevice {
+public:
+    // The port, or why it cannot be opened. A raw port takes any line-setting
+    // text: its setting is the server's.
+    static OpenResult open(const NetworkUrl& url, const std::string& lineSetting, const OpenWait& wait = {},
+                           const NetworkSeams& seams = {});
+    ~NetworkPort() override;
+    NetworkPort(const NetworkPort&) = delete;
+    NetworkPort& operator=(const NetworkPort&) = delete;
+
+    bool write(const uint8_t* data, std::size_t count) override;
+    int readByte(uint8_t& byte) override;
+    bool hasGone() const override { return closed_; }
+    LinkError goneReason() const override { return LinkError::ConnectionClosed; }
+    int replyAllowanceMs() const override { return roundTripMs_; }
+    std::string traceNote() const override;
+    std::string fixedLineSetting() const override;
+
+    // The longest round trip measured while opening (the connect, the
+    // server's answers), in whole milliseconds rounded up.
+    int roundTripMs() const { return roundTripMs_; }
+
+private:
+    NetworkPort(NetworkUrl url, std::unique_ptr<TcpStream> stream, std::unique_ptr<NetworkClaim> claim);
+    // Takes what has arrived within waitMs: data into the receive buffer,
+    // the server's negotiation answered. False once the connection is gone.
+    bool pump(int waitMs);
+    bool flushOutgoing();
+    // Waits, processing messages, until `done` or the time-out; false on a stop.
+    bool negotiate(const OpenWait& wait, int timeoutMs, bool (NetworkPort::*done)() const);
+    bool optionsAnswered() const;
+    bool settingAnswered() const;
+    void discardBanner();
+
+    NetworkUrl url_;
+    std::unique_ptr<TcpStream> stream_;
+    std::unique_ptr<NetworkClaim> claim_;
+    std::unique_ptr<telnet::Client> telnet_;   // none on a raw port
+    std::vector<uint8_t> rx_;
+    std::size_t rxNext_ = 0;
+    bool closed_ = false;
+    bool wroteOnce_ = false;
+    int roundTripMs_ = 0;
+};
+
+// Whether a network port answers a connect now, without disturbing a copy
+// of this program that holds it (its claim is asked first): ready, in use,
+// or unusable with the reason the connect failed.
+PortAvailability probeNetworkPort(const NetworkUrl& url, int timeoutMs = 1000);
+
+// The network port behind COM n in the configuration folder's network-ports,
+// opened; nothing when COM n is not a network port there.
+std::optional<OpenResult> openNetworkComPort(const std::string& configDir, int comNo, const std::string& lineSetting,
+                                             const OpenWait& wait);

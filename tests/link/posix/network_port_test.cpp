@@ -1,0 +1,281 @@
+// Network ports against small servers on 127.0.0.1 run by the test itself:
+// the Telnet negotiation and line setting, data both ways, the banner, the
+// claim, and each failure with its reason. Name look-up failures and slow
+// look-ups go through the look-up seam: nothing here leaves this machine.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "link/frame.h"
+#include "link/link.h"
+#include "link/network_port.h"
+#include "link/telnet_client.h"
+
+using namespace telnet;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A listening socket on 127.0.0.1 and a thread that serves one connection
+// with the given behaviour.
+class LoopbackServer {
+public:
+    using Serve = std::function<void(int fd)>;
+    explicit LoopbackServer(Serve serve, int backlog = 4) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        ::listen(listener_, backlog);
+        if (serve)
+            thread_ = std::thread([this, serve] {
+                pollfd pfd{listener_, POLLIN, 0};
+                if (::poll(&pfd, 1, 5000) <= 0) return;
+                const int fd = ::accept(listener_, nullptr, nullptr);
+                if (fd < 0) return;
+                serve(fd);
+                ::close(fd);
+            });
+    }
+    ~LoopbackServer() {
+        if (thread_.joinable()) thread_.join();
+        ::close(listener_);
+    }
+    uint16_t port() const { return port_; }
+    NetworkUrl url(NetworkScheme scheme) const { return {scheme, "127.0.0.1", port_}; }
+
+private:
+    int listener_ = -1;
+    uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+void sendBytes(int fd, const Bytes& bytes) { (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+// Reads until `enough` says so or 2 s pass.
+Bytes readUntil(int fd, const std::function<bool(const Bytes&)>& enough) {
+    Bytes got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!enough(got) && std::chrono::steady_clock::now() < end) {
+        pollfd pfd{fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 20) <= 0) continue;
+        uint8_t chunk[256];
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) break;
+        got.insert(got.end(), chunk, chunk + n);
+    }
+    return got;
+}
+
+bool endsWith(const Bytes& bytes, const Bytes& tail) {
+    return bytes.size() >= tail.size() && std::equal(tail.begin(), tail.end(), bytes.end() - static_cast<long>(tail.size()));
+}
+
+// An RFC 2217 server in the manner of ser2net: takes the options, answers
+// each line setting with `parity` for the parity, sends a banner, then
+// echoes what it receives as data until `stop` is seen.
+struct TelnetServer {
+    uint8_t parity = 0;   // 0: the parity asked for
+    Bytes received;       // data and commands, as on the wire, after the negotiation
+    LoopbackServer::Serve serve() {
+        return [this](int fd) {
+            sendBytes(fd, {IAC, WILL, OptionBinary, IAC, DO, OptionBinary, IAC, DO, OptionComPort, IAC, WILL, 1});
+            Bytes settings = readUntil(fd, [](const Bytes& b) { return endsWith(b, {IAC, SB, 44, 4, 1, IAC, SE}); });
+            const std::size_t at = [&] {
+                for (std::size_t i = 0; i + 4 < settings.size(); ++i)
+                    if (settings[i] == IAC && settings[i + 1] == SB && settings[i + 3] == SetBaudRate) return i;
+                return settings.size();
+            }();
+            Bytes answers(settings.begin() + static_cast<long>(at), settings.end());
+            for (std::size_t i = 0; i + 4 < answers.size(); ++i) {
+                if (answers[i] != IAC || answers[i + 1] != SB) continue;
+                if (answers[i + 3] == SetParity && parity) answers[i + 4] = parity;
+                answers[i + 3] = static_cast<uint8_t>(answers[i + 3] + ServerReplyOffset);
+            }
+            sendBytes(fd, answers);
+            sendBytes(fd, {'w', 'e', 'l', 'c', 'o', 'm', 'e', '\r', '\n'});
+            received = readUntil(fd, [](const Bytes& b) { return endsWith(b, {'!'}); });
+            // The reply: an IAC in the data, doubled as Telnet wants.
+            sendBytes(fd, {'o', 'k', IAC, IAC, '\r'});
+            (void)readUntil(fd, [](const Bytes&) { return false; });
+        };
+    }
+};
+
+int readAll(ByteDevice& device, Bytes& into, std::size_t count) {
+    for (int tries = 0; tries < 2000 && into.size() < count; ++tries) {
+        uint8_t byte = 0;
+        if (device.readByte(byte) == 1) into.push_back(byte);
+    }
+    return static_cast<int>(into.size());
+}
+
+}  // namespace
+
+TEST(NetworkPort, Rfc2217SetsTheLineAndCarriesDataBothWays) {
+    TelnetServer behaviour;
+    LoopbackServer server(behaviour.serve());
+    OpenResult opened = NetworkPort::open(server.url(NetworkScheme::Rfc2217), "19200,e,8,1");
+    ASSERT_FALSE(opened.failure.failed()) << describeFailure(opened.failure);
+    EXPECT_EQ(opened.failure.device, "rfc2217://127.0.0.1:" + std::to_string(server.port()));
+    ASSERT_TRUE(opened.device);
+    EXPECT_GE(opened.device->replyAllowanceMs(), 1);   // the measured round trip, rounded up
+    EXPECT_NE(opened.device->traceNote().find("replies awaited 200 + "), std::string::npos);
+
+    // The banner sent before the first request is not part of any reply.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const Bytes request{0x01, 0xFF, '\r', '!'};
+    ASSERT_TRUE(opened.device->write(request.data(), request.size()));
+    Bytes reply;
+    readAll(*opened.device, reply, 4);
+    EXPECT_EQ(reply, (Bytes{'o', 'k', 0xFF, '\r'}));
+    opened.device.reset();
+    // The request went with its IAC doubled and its CR bare (binary both ways).
+    EXPECT_TRUE(endsWith(behaviour.received, {0x01, 0xFF, 0xFF, '\r', '!'}));
+}
+
+TEST(NetworkPort, Rfc2217LineSettingTheServerDoesNotTakeIsRefused) {
+    TelnetServer behaviour;
+    behaviour.parity = ParityNone;   // ser2net on a pseudo-terminal
+    LoopbackServer server(behaviour.serve());
+    const OpenResult opened = NetworkPort::open(server.url(NetworkScheme::Rfc2217), "19200,e,8,1");
+    EXPECT_EQ(opened.failure.error, LinkError::LineSettingRefused);
+    EXPECT_EQ(opened.failure.systemText, "the server set parity none, not even");
+    EXPECT_FALSE(opened.device);
+}
+
+TEST(NetworkPort, RawPortPassesBytesAsTheyAre) {
+    Bytes received;
+    LoopbackServer server([&received](int fd) {
+        received = readUntil(fd, [](const Bytes& b) { return b.size() >= 3; });
+        sendBytes(fd, {0xFF, 0x0D, 0x00});
+    });
+    OpenResult opened = NetworkPort::open(server.url(NetworkScheme::Raw), "not looked at");
+    ASSERT_FALSE(opened.failure.failed()) << describeFailure(opened.failure);
+    const Bytes request{0xFF, 0x0D, 0x00};
+    ASSERT_TRUE(opened.device->write(request.data(), request.size()));
+    Bytes reply;
+    readAll(*opened.device, reply, 3);
+    EXPECT_EQ(reply, (Bytes{0xFF, 0x0D, 0x00}));
+    opened.device.reset();
+    EXPECT_EQ(received, request);
+}
+
+TEST(NetworkPort, ASecondOpenOfTheSameServerPortIsInUse) {
+    LoopbackServer server([](int fd) { (void)readUntil(fd, [](const Bytes&) { return false; }); });
+    OpenResult first = NetworkPort::open(server.url(NetworkScheme::Raw), "");
+    ASSERT_FALSE(first.failure.failed()) << describeFailure(first.failure);
+    // The claim is on the server's port, whatever the scheme.
+    const OpenResult second = NetworkPort::open(server.url(NetworkScheme::Rfc2217), "19200,e,8,1");
+    EXPECT_EQ(second.failure.error, LinkError::PortInUse);
+    EXPECT_EQ(second.failure.holder, "another qx530config or qx530ctl on this PC");
+    first.device.reset();
+}
+
+TEST(NetworkPort, ServerClosingMidReplyEndsTheExchangeWithItsReason) {
+    LoopbackServer server([](int fd) {
+        (void)readUntil(fd, [](const Bytes& b) { return endsWith(b, {'\r'}); });
+        sendBytes(fd, {0x03, '0', '1'});   // the start of a reply, then the connection ends
+    });
+    Link link;
+    const NetworkUrl url = server.url(NetworkScheme::Raw);
+    link.setOpener([url](int, const std::string& setting) { return NetworkPort::open(url, setting); });
+    ASSERT_FALSE(link.open(5, "19200,e,8,1").failed());
+    const auto start = std::chrono::steady_clock::now();
+    const Exchange exchange = link.send("00AC");
+    EXPECT_EQ(exchange.error, LinkError::ConnectionClosed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(NetworkPort, ConnectFailuresHaveTheirOwnReasons) {
+    // A port nobody listens at: the listener is closed before the connect.
+    uint16_t closedPort = 0;
+    { closedPort = LoopbackServer(nullptr).port(); }
+    const OpenResult refused = NetworkPort::open({NetworkScheme::Rfc2217, "127.0.0.1", closedPort}, "19200,e,8,1");
+    EXPECT_EQ(refused.failure.error, LinkError::ConnectionRefused);
+
+    NetworkSeams seams;
+    seams.lookUp = [](const std::string&) {
+        ResolvedHost none;
+        none.error = LinkError::HostNotFound;
+        none.systemText = "Name or service not known";
+        return none;
+    };
+    const OpenResult unknown = NetworkPort::open({NetworkScheme::Raw, "no-such-server", 7000}, "", {}, seams);
+    EXPECT_EQ(unknown.failure.error, LinkError::HostNotFound);
+    EXPECT_EQ(unknown.failure.device, "socket://no-such-server:7000");
+    EXPECT_EQ(unknown.failure.systemText, "Name or service not known");
+}
+
+TEST(NetworkPort, SilentTelnetServerTimesOutWithTheWindowStillServed) {
+    LoopbackServer server([](int fd) { (void)readUntil(fd, [](const Bytes&) { return false; }); });
+    NetworkSeams seams;
+    seams.negotiationTimeoutMs = 300;
+    int pumped = 0;
+    const OpenWait wait{[&pumped] { ++pumped; }, {}};
+    const auto start = std::chrono::steady_clock::now();
+    const OpenResult opened = NetworkPort::open(server.url(NetworkScheme::Rfc2217), "19200,e,8,1", wait, seams);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(opened.failure.error, LinkError::NetworkTimeout);
+    EXPECT_GE(took, std::chrono::milliseconds(290));
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_GE(pumped, 10);   // messages processed every few milliseconds meanwhile
+}
+
+TEST(NetworkPort, ConnectThatHangsTimesOutOrStops) {
+    // A listener whose accept queue is full drops further connects, which
+    // then hang as towards a host that does not answer.
+    LoopbackServer server(nullptr, 0);
+    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(server.port());
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    int pumped = 0;
+    const TcpConnection hung = connectTcp("127.0.0.1", server.port(), 300, OpenWait{[&pumped] { ++pumped; }, {}});
+    EXPECT_EQ(hung.error, LinkError::NetworkTimeout);
+    EXPECT_GE(pumped, 10);
+
+    int asked = 0;
+    const TcpConnection stopped =
+        connectTcp("127.0.0.1", server.port(), 5000, OpenWait{{}, [&asked] { return ++asked > 3; }});
+    EXPECT_EQ(stopped.error, LinkError::Stopped);
+    ::close(filler);
+}
+
+TEST(NetworkPort, SlowNameLookUpTimesOutOrStopsWithoutBlocking) {
+    // The look-up thread outlives the wait; it holds what it needs itself.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    const HostLookUp slow = [release](const std::string&) {
+        while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ResolvedHost found;
+        found.addresses = {"127.0.0.1"};
+        return found;
+    };
+    int pumped = 0;
+    const ResolvedHost late = resolveHost("device-server", 200, OpenWait{[&pumped] { ++pumped; }, {}}, slow);
+    EXPECT_EQ(late.error, LinkError::NetworkTimeout);
+    EXPECT_GE(pumped, 5);
+    const ResolvedHost stopped = resolveHost("device-server", 5000, OpenWait{{}, [] { return true; }}, slow);
+    EXPECT_EQ(stopped.error, LinkError::Stopped);
+    release->store(true);
+
+    const ResolvedHost quick = resolveHost("device-server", 2000, {}, slow);
+    EXPECT_EQ(quick.error, LinkError::None);
+    EXPECT_EQ(quick.addresses, (std::vector<std::string>{"127.0.0.1"}));
+}
