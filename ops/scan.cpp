@@ -27,10 +27,27 @@ bool tryFind(Link& link, int tries, FindObserver& observer, bool& stopped) {
 
 Place placeAt(int comNo, int index) { return Place{comNo, LineSettings[index], index}; }
 
+// The scan's stop also ends an open that waits on the network; the link's
+// own stop check is given back afterwards.
+class StopCheckGuard {
+public:
+    StopCheckGuard(Link& link, FindObserver& observer) : link_(link), saved_(link.stopCheck()) {
+        link.setStopCheck([&observer] { return observer.stopRequested(); });
+    }
+    ~StopCheckGuard() { link_.setStopCheck(saved_); }
+    StopCheckGuard(const StopCheckGuard&) = delete;
+    StopCheckGuard& operator=(const StopCheckGuard&) = delete;
+
+private:
+    Link& link_;
+    std::function<bool()> saved_;
+};
+
 }  // namespace
 
 PlaceFind findAtPlace(Link& link, const Place& place, FindObserver& observer) {
     PlaceFind find;
+    const StopCheckGuard stopCheck(link, observer);
     observer.settingSelected(place.lineIndex);
     PortSession port(link);
     find.failure = port.open(place.comNo, place.lineSetting);
@@ -49,6 +66,7 @@ PlaceFind findAtPlace(Link& link, const Place& place, FindObserver& observer) {
 
 PortFind findOnPort(Link& link, int comNo, int onlySetting, FindObserver& observer) {
     PortFind find;
+    const StopCheckGuard stopCheck(link, observer);
     find.tried.comNo = comNo;
     const bool locked = onlySetting >= 0 && onlySetting < LineSettingsCount;
     for (int setting = 0; setting < LineSettingsCount; ++setting) {
@@ -61,8 +79,16 @@ PortFind findOnPort(Link& link, int comNo, int onlySetting, FindObserver& observ
         observer.settingSelected(index);
         PortSession port(link);
         const LinkFailure opened = port.open(comNo, LineSettings[index]);
-        if (opened.failed()) {   // no such port, or held elsewhere: nothing more to try here
+        if (opened.error == LinkError::Stopped) {
+            find.stopped = true;
+            break;
+        }
+        // A setting the port refuses is skipped with its reason kept, and
+        // nothing is sent at it; any other failure ends the port (no such
+        // port, held elsewhere, a server that cannot be reached).
+        if (opened.failed()) {
             find.tried.failure = opened;
+            if (opened.error == LinkError::LineSettingRefused && !locked) continue;
             break;
         }
         observer.portOpened(comNo);
@@ -73,8 +99,12 @@ PortFind findOnPort(Link& link, int comNo, int onlySetting, FindObserver& observ
         } else {
             find.tried.failure = link.lastFailure();
         }
+        // A port whose line setting is the device server's is tried at one
+        // setting: the others would send the same bytes again.
+        const std::string fixed = link.fixedLineSetting();
+        if (!find.found && !fixed.empty()) link.traceNote("tried at one line setting only; " + fixed);
         port.release();
-        if (find.found || find.stopped || locked) break;
+        if (find.found || find.stopped || locked || !fixed.empty()) break;
     }
     return find;
 }

@@ -3,6 +3,7 @@
 // frame written to a port is recorded with the time it ended, and answered
 // with the reply the script has for its command when the port and line
 // setting are the controller's. The fake clock records every pause.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +27,8 @@ struct ControllerScript {
     std::string lineSetting = LineSettings[DefaultLineSettingIndex];
     std::map<std::string, std::string> replies;   // command letters -> reply payload; none: silent
     std::vector<int> missingPorts;          // COM numbers without a device
+    std::vector<std::string> refusedSettings;   // line settings every port refuses at open
+    std::vector<int> fixedPorts;            // ports whose line setting is not ours to choose (raw network)
     std::vector<Request> requests;          // every request written, in order
     std::vector<int> opens;                 // every COM number opened
 
@@ -41,8 +44,8 @@ inline std::string commandOf(const std::string& payload) { return payload.size()
 
 class ControllerDevice final : public ByteDevice {
 public:
-    ControllerDevice(ControllerScript& script, int comNo, std::string lineSetting)
-        : script_(script), comNo_(comNo), lineSetting_(std::move(lineSetting)) {}
+    ControllerDevice(ControllerScript& script, int comNo, std::string lineSetting, bool fixed = false)
+        : script_(script), comNo_(comNo), lineSetting_(std::move(lineSetting)), fixed_(fixed) {}
 
     bool write(const uint8_t* data, std::size_t count) override {
         for (std::size_t i = 0; i < count; ++i) {
@@ -51,6 +54,7 @@ public:
         }
         return true;
     }
+    std::string fixedLineSetting() const override { return fixed_ ? "the server's setting" : ""; }
     int readByte(uint8_t& byte) override {
         if (next_ >= reply_.size()) return 0;
         byte = reply_[next_++];
@@ -64,7 +68,8 @@ private:
         script_.requests.push_back({comNo_, lineSetting_, payload});
         reply_.clear();
         next_ = 0;
-        if (comNo_ != script_.comNo || lineSetting_ != script_.lineSetting) return;
+        // Behind a fixed port the line is always at the controller's setting.
+        if (comNo_ != script_.comNo || (!fixed_ && lineSetting_ != script_.lineSetting)) return;
         const auto found = script_.replies.find(commandOf(payload));
         if (found != script_.replies.end()) reply_ = buildReplyFrame(found->second);
     }
@@ -72,6 +77,7 @@ private:
     ControllerScript& script_;
     int comNo_;
     std::string lineSetting_;
+    bool fixed_;
     std::vector<uint8_t> pending_;
     std::vector<uint8_t> reply_;
     std::size_t next_ = 0;
@@ -88,7 +94,13 @@ struct ControllerRig {
                     result.failure.error = LinkError::NoSuchPort;
                     return result;
                 }
-            result.device = std::make_unique<ControllerDevice>(script, comNo, lineSetting);
+            for (const std::string& refused : script.refusedSettings)
+                if (refused == lineSetting) {
+                    result.failure.error = LinkError::LineSettingRefused;
+                    return result;
+                }
+            const bool fixed = std::find(script.fixedPorts.begin(), script.fixedPorts.end(), comNo) != script.fixedPorts.end();
+            result.device = std::make_unique<ControllerDevice>(script, comNo, lineSetting, fixed);
             return result;
         });
     }

@@ -242,6 +242,71 @@ TEST(Find, OnePlaceOrOnePortAlone) {
         EXPECT_EQ(locked.tried.failure.error, LinkError::NoReply);
         EXPECT_EQ(rig.script.requests.size(), 9u * 2u + 1u + 2u);
     }
+TEST(Find, RefusedSettingIsSkippedWithNothingSentAndItsReasonKept) {
+    class Progress final : public ops::FindObserver {
+    public:
+        void progress(int comNo, int settingNo) override { seen.emplace_back(comNo, settingNo); }
+        std::vector<std::pair<int, int>> seen;
+    };
+    ControllerRig rig;
+    rig.script.replies = answeringEverything(Id);
+    rig.script.comNo = 1;
+    rig.script.lineSetting = "38400,n,8,1";   // the seventh setting
+    for (int i = 1; i < LineSettingsCount; i += 2) rig.script.refusedSettings.push_back(LineSettings[i]);
+    Progress observer;
+    const ops::FindResult found = ops::findController(rig.link, {ops::Place{}, false}, observer);
+    ASSERT_TRUE(found.found);
+    EXPECT_EQ(found.place.lineIndex, 6);
+    // Every setting is shown in turn, the refused ones too; requests only at the others.
+    EXPECT_EQ(observer.seen, (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}}));
+    EXPECT_EQ(rig.script.requests.size(), 3u * 2u + 1u);
+    for (const Request& request : rig.script.requests) EXPECT_EQ(request.lineSetting.find(",e,"), std::string::npos);
+
+    // Silent: the port's reason is its last setting's, here a refusal.
+    ControllerRig silent;
+    silent.script.comNo = 0;
+    silent.script.refusedSettings = rig.script.refusedSettings;
+    for (int port = 2; port <= 16; ++port) silent.script.missingPorts.push_back(port);
+    NoStop quiet;
+    const ops::FindResult nothing = ops::findController(silent.link, {ops::Place{}, false}, quiet);
+    ASSERT_EQ(nothing.ports.size(), 16u);
+    EXPECT_EQ(nothing.ports[0].failure.error, LinkError::LineSettingRefused);
+    EXPECT_EQ(silent.script.requests.size(), 6u * 2u);
+}
+
+TEST(Find, PortWithTheServersLineSettingIsTriedAtOneSetting) {
+    ControllerRig rig;   // silent
+    rig.script.comNo = 0;
+    rig.script.fixedPorts = {1};
+    for (int port = 2; port <= 16; ++port) rig.script.missingPorts.push_back(port);
+    std::vector<std::string> notes;
+    rig.link.setTraceHook([&](const TraceEvent& e) {
+        if (e.kind == TraceEvent::Kind::Note) notes.push_back(e.text);
+    });
+    NoStop observer;
+    const ops::FindResult nothing = ops::findController(rig.link, {ops::Place{}, false}, observer);
+    EXPECT_FALSE(nothing.found);
+    EXPECT_EQ(rig.script.requests.size(), 2u);
+    EXPECT_EQ(notes, (std::vector<std::string>{"tried at one line setting only; the server's setting"}));
+
+    ControllerRig answering;
+    answering.script.replies = answeringEverything(Id);
+    answering.script.comNo = 1;
+    answering.script.fixedPorts = {1};
+    const ops::FindResult found = ops::findController(answering.link, {ops::Place{}, false}, observer);
+    ASSERT_TRUE(found.found);
+    EXPECT_EQ(found.place.lineIndex, 0);
+}
+
+TEST(Sequences, LineSettingChangeOnAPortWithTheServersSettingSendsNothing) {
+    ControllerRig rig;
+    rig.script.replies = answeringEverything(Id);
+    rig.script.fixedPorts = {3};
+    const ops::Outcome outcome = ops::setLineSetting(rig.link, Here, Id, 2);
+    EXPECT_FALSE(outcome.success);
+    EXPECT_EQ(outcome.failure.error, LinkError::LineSettingRefused);
+    EXPECT_EQ(outcome.failure.systemText, "the server's setting");
+    EXPECT_TRUE(rig.script.requests.empty());
 }
 
 TEST(Identify, ModelSerialAndClockWithTheirPauses) {
