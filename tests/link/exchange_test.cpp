@@ -207,6 +207,8 @@ TEST_F(ExchangeTest, WithoutAWindowEachWaitAsksForTheRestOfTheReplyTime) {
     rig.script->queue(buildReplyFrame("1234"));
     EXPECT_TRUE(rig.link.send("01AB").ok());
     EXPECT_TRUE(rig.script->waits.empty());
+}
+
 TEST(Exchange, ReplyWindowStartsWhenTheRequestHasLeftAndAddsTheRoundTrip) {
     // A silent line on the fake clock: how long the link waited for the reply.
     struct Case {

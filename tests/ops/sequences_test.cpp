@@ -242,6 +242,8 @@ TEST(Find, OnePlaceOrOnePortAlone) {
         EXPECT_EQ(locked.tried.failure.error, LinkError::NoReply);
         EXPECT_EQ(rig.script.requests.size(), 9u * 2u + 1u + 2u);
     }
+}
+
 TEST(Find, RefusedSettingIsSkippedWithNothingSentAndItsReasonKept) {
     class Progress final : public ops::FindObserver {
     public:
