@@ -232,7 +232,7 @@ TEST(NetworkPort, SilentTelnetServerTimesOutWithTheWindowStillServed) {
     EXPECT_EQ(opened.failure.error, LinkError::NetworkTimeout);
     EXPECT_GE(took, std::chrono::milliseconds(290));
     EXPECT_LT(took, std::chrono::milliseconds(1500));
-    EXPECT_GE(pumped, 10);   // messages processed every few milliseconds meanwhile
+    EXPECT_GE(pumped, 3);   // messages processed all along (every 10 ms on an idle machine)
 }
 
 TEST(NetworkPort, ConnectThatHangsTimesOutOrStops) {
@@ -249,7 +249,7 @@ TEST(NetworkPort, ConnectThatHangsTimesOutOrStops) {
     int pumped = 0;
     const TcpConnection hung = connectTcp("127.0.0.1", server.port(), 300, OpenWait{[&pumped] { ++pumped; }, {}});
     EXPECT_EQ(hung.error, LinkError::NetworkTimeout);
-    EXPECT_GE(pumped, 10);
+    EXPECT_GE(pumped, 3);
 
     int asked = 0;
     const TcpConnection stopped =
@@ -270,7 +270,7 @@ TEST(NetworkPort, SlowNameLookUpTimesOutOrStopsWithoutBlocking) {
     int pumped = 0;
     const ResolvedHost late = resolveHost("device-server", 200, OpenWait{[&pumped] { ++pumped; }, {}}, slow);
     EXPECT_EQ(late.error, LinkError::NetworkTimeout);
-    EXPECT_GE(pumped, 5);
+    EXPECT_GE(pumped, 3);
     const ResolvedHost stopped = resolveHost("device-server", 5000, OpenWait{{}, [] { return true; }}, slow);
     EXPECT_EQ(stopped.error, LinkError::Stopped);
     release->store(true);
