@@ -14,7 +14,7 @@ NetworkUrl url(const char* text) { return *parseNetworkUrl(text).url; }
 
 const char* const kFile =
     "# device servers of building B\n"
-    "COM5 rfc2217://10.1.2.3:7000\n"
+    "COM5 rfc2217://127.0.0.3:7000\n"
     "\n"
     "  com6\tsocket://[fe80::1%eth0]:4001  \n"
     "COM17 rfc2217://host:1\n"
@@ -29,7 +29,7 @@ const char* const kFile =
 TEST(NetworkPortsFile, GoodLinesGiveNumbersBadLinesAreNamed) {
     const NetworkPorts ports = parseNetworkPorts(kFile);
     ASSERT_EQ(ports.ports.size(), 2u);
-    EXPECT_EQ(ports.ports.at(5), url("rfc2217://10.1.2.3:7000"));
+    EXPECT_EQ(ports.ports.at(5), url("rfc2217://127.0.0.3:7000"));
     EXPECT_EQ(ports.ports.at(6), url("socket://[fe80::1%eth0]:4001"));
 
     struct Bad {
