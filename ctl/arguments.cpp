@@ -436,7 +436,7 @@ std::string ctlHelpText() {
         std::string help = entry.help;
         for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
             help.insert(at + 1, std::string(UsageColumn + 2, ' '));
-        commands += "  " + usage + help + "\n";
+        commands.append("  ").append(usage).append(help).append("\n");
     }
     return "usage: qx530ctl [options] COMMAND [ARGUMENTS]\n"
            "\n"

@@ -104,7 +104,7 @@ CtlStatus CtlRun::run() {
     }
     if (at.size() > 1) return runOnSeveral(command, std::move(at));
     if (!at.front().device.empty()) link_.setOpener(deviceOpener(at.front().device));
-    PlaceTask task{link_, at.front(), [](Report report) { report(); }};
+    PlaceTask task{link_, at.front(), [](const Report& report) { report(); }};
     return (this->*command.run)(task);
 }
 

@@ -24,7 +24,7 @@ public:
         changed_.notify_one();
     }
 
-    void placeEnded(std::exception_ptr failure) {
+    void placeEnded(const std::exception_ptr& failure) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             --working_;

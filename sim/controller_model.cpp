@@ -55,8 +55,12 @@ std::string fitted(std::string text, std::size_t length) {
 // dropped when present, the rest cut or padded with "0".
 std::string recordFields(const std::string& record) {
     std::string fields = record;
-    if (fields.size() == kRecordLength + 3 && fields[1] == '-' && fields[16] == '-' && fields[21] == '-')
-        fields = fields.substr(0, 1) + fields.substr(2, 14) + fields.substr(17, 4) + fields.substr(22, 5);
+    if (fields.size() == kRecordLength + 3 && fields[1] == '-' && fields[16] == '-' && fields[21] == '-') {
+        // From the back, so that each index still points at its own dash.
+        fields.erase(21, 1);
+        fields.erase(16, 1);
+        fields.erase(1, 1);
+    }
     return fitted(fields, kRecordLength);
 }
 
@@ -120,7 +124,7 @@ Answer ControllerModel::answer(const Request& request) {
 
 std::string ControllerModel::replyFor(const std::string& command, std::chrono::system_clock::time_point now) {
     // The four characters the program never reads: the ID and the command.
-    const std::string head = fitted(identity_.controllerId, 2) + (command == kConsole ? std::string("OK") : command.substr(0, 2));
+    std::string head = fitted(identity_.controllerId, 2) + (command == kConsole ? std::string("OK") : command.substr(0, 2));
     if (command == cmd::letters::AnswerCheck) return head + fitted(identity_.controllerId, 2);
     if (command == cmd::letters::ModelVersion) return head + fitted(identity_.model, 8) + fitted(identity_.version, 8);
     if (command == cmd::letters::SerialNumber) return head + fitted(identity_.serial, 8);

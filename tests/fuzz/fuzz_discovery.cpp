@@ -43,7 +43,7 @@ struct Entry {
 
 // The value of an attribute: the first line of what was read, nothing left to trim.
 std::string attribute(std::string_view raw) {
-    const std::string value = sysfsAttributeValue(raw);
+    std::string value = sysfsAttributeValue(raw);
     check(raw.substr(0, value.size()) == value, "attribute value is not the start of the text", raw);
     check(value.find_first_of("\r\n") == std::string::npos, "attribute value holds a line end", raw);
     check(value.empty() || (value.back() != ' ' && value.back() != '\t'), "attribute value ends in a blank", raw);
@@ -52,7 +52,7 @@ std::string attribute(std::string_view raw) {
 }
 
 std::string targetName(std::string_view target) {
-    const std::string name = linkTargetName(target);
+    std::string name = linkTargetName(target);
     check(name.find('/') == std::string::npos, "link target name holds a slash", target);
     check(target.size() >= name.size() && target.substr(target.size() - name.size()) == name,
           "link target name is not the end of the target", target);
@@ -154,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
 
     std::vector<std::string> names;
+    names.reserve(devices.size());
     for (const SerialDevice& device : devices) names.push_back(device.kernelName);
     checkOrder(names);
     std::sort(devices.begin(), devices.end(),

@@ -35,13 +35,13 @@ public:
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         socklen_t length = sizeof address;
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
         ::listen(listener_, backlog);
         if (serve)
-            thread_ = std::thread([this, serve] {
+            thread_ = std::thread([this, serve = std::move(serve)] {
                 pollfd pfd{listener_, POLLIN, 0};
                 if (::poll(&pfd, 1, 5000) <= 0) return;
                 const int fd = ::accept(listener_, nullptr, nullptr);
