@@ -114,15 +114,7 @@ CtlStatus CtlRun::discover(PlaceTask& /*at*/) {
         out_.print(event);
     }
     if (out_.json()) {
-        for (const ops::PortTry& port : silent) {
-            LinkFailure tried = port.failure;
-            tried.comNo = port.comNo;
-            CtlEvent event;
-            event.json.add("event", "port").add("com", port.comNo)
-                .add("error", tried.failed() ? linkErrorName(tried.error) : "no-controller")
-                .add("reason", reason(tried));
-            out_.print(event);
-        }
+        for (const ops::PortTry& port : silent) printPortTry(port);
     } else if (!silent.empty() || stopped) {
         CtlEvent summary;
         summary.text = scanSummaryText(silent, stopped, language_).toStdString();

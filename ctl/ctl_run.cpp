@@ -215,6 +215,17 @@ CtlEvent CtlRun::resultEvent(const char* name, const ops::Outcome& outcome, cons
     return resultEvent(name, outcome.success, message(outcome.message), at, outcome.failure);
 }
 
+// A COM number where no controller was found, as one JSON "port" event.
+void CtlRun::printPortTry(const ops::PortTry& port) {
+    LinkFailure tried = port.failure;
+    tried.comNo = port.comNo;
+    CtlEvent event;
+    event.json.add("event", "port").add("com", port.comNo)
+        .add("error", tried.failed() ? linkErrorName(tried.error) : "no-controller")
+        .add("reason", reason(tried));
+    out_.print(event);
+}
+
 std::string CtlRun::reason(const LinkFailure& failure) const {
     return reasonText(failure, language_).toStdString();
 }
@@ -261,14 +272,7 @@ CtlStatus CtlRun::scan(PlaceTask& at) {
         bool anyOpened = false;
         for (const ops::PortTry& port : found.ports) {
             anyOpened = anyOpened || !isPortProblem(port.failure.error);
-            if (!out_.json()) continue;
-            LinkFailure tried = port.failure;
-            tried.comNo = port.comNo;
-            CtlEvent event;
-            event.json.add("event", "port").add("com", port.comNo)
-                .add("error", tried.failed() ? linkErrorName(tried.error) : "no-controller")
-                .add("reason", reason(tried));
-            out_.print(event);
+            if (out_.json()) printPortTry(port);
         }
         if (!out_.json()) {
             // What happened at each COM number, as the window lists it.

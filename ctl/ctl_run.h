@@ -123,6 +123,7 @@ private:
     CtlEvent resultEvent(const char* name, const ops::Outcome& outcome, const Where& at) const;
     // The reason of a failure in this run's language, with what to do about it.
     std::string reason(const LinkFailure& failure) const;
+    void printPortTry(const ops::PortTry& port);
     // The status of a failure, its reason delivered to standard error.
     CtlStatus failed(const PlaceTask& at, const LinkFailure& failure);
     // The result of a single-shot operation: its event with the details that
