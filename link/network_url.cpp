@@ -59,6 +59,9 @@ ParsedNetworkUrl parseNetworkUrl(const std::string& text) {
         const std::size_t close = rest.find(']');
         if (close == std::string::npos) return problem("an IPv6 address without its closing ]");
         url.host = rest.substr(1, close - 1);
+        // Brackets hold an IPv6 address only: a name in brackets would be
+        // written back without them and read as something else.
+        if (url.host.find(':') == std::string::npos) return problem("only an IPv6 address goes in brackets");
         if (close + 1 >= rest.size() || rest[close + 1] != ':') return problem("no :PORT after the host");
         portStart = close + 2;
         bracketed = true;

@@ -50,6 +50,8 @@ TEST(NetworkUrl, MalformedUrlsSayWhy) {
         {"socket://::1:7000", "an IPv6 address must be written in brackets"},
         {"socket://[::1:7000", "an IPv6 address without its closing ]"},
         {"socket://[::1]7000", "no :PORT after the host"},
+        {"socket://[2%]:4", "only an IPv6 address goes in brackets"},
+        {"socket://[]:4", "only an IPv6 address goes in brackets"},
         {"socket://ho st:7000", "not a host name or address"},
         {"socket://user@host:7000", "not a host name or address"},
     };
