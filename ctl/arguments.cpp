@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "link/line_settings.h"
+#include "link/network_url.h"
 
 const char* const AlarmKindNames[7] = {"off", "steal", "help", "fire", "gas", "forced", "duress"};
 
@@ -200,11 +201,19 @@ private:
                 }
             }
         } else if (name == "--device") {
-            const std::string expected = "the path of a serial device, with @LINE if it has a line setting of its own";
+            const std::string expected = "the path of a serial device, or rfc2217://HOST:PORT or socket://HOST:PORT, "
+                                         "with @LINE if it has a line setting of its own";
             if (auto text = value(name, given, expected)) {
                 // A name with an @ of its own stays whole.
                 const PlaceText device = placeAndLine(*text);
                 if (device.place.empty()) return bad(*text, expected);
+                if (looksLikeNetworkUrl(device.place)) {
+                    const ParsedNetworkUrl url = parseNetworkUrl(device.place);
+                    if (!url.url) {
+                        fail(UsageProblem::BadValue, name + ": " + quoted(device.place) + ": " + url.problem);
+                        return;
+                    }
+                }
                 addPlace(CtlPlace{0, device.place, device.lineIndex});
             }
         } else if (name == "--line") {
@@ -447,6 +456,8 @@ std::string ctlHelpText() {
            "  --port N          COM number 1..16 instead of the saved one; a list (1,3,5)\n"
            "                    or repeated: the command runs on every place at once\n"
            "  --device PATH     a serial device instead of a COM number; may be repeated\n"
+           "  --device URL      a port behind a network device server: rfc2217://HOST:PORT\n"
+           "                    (line setting set on the server) or socket://HOST:PORT (raw TCP)\n"
            "  PLACE@LINE        a --port number or --device with a line setting of its own,\n"
            "                    e.g. --port 3@38400,e,8,1\n"
            "  --line TEXT       line setting instead of the saved one (0..11 or e.g. 19200,e,8,1)\n"

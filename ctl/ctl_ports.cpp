@@ -25,6 +25,7 @@ CtlEvent entryEvent(const PortReportEntry& entry) {
     for (const auto& [key, value] : facts)
         if (!value->empty()) json.add(key, *value);
     if (entry.onboard) json.add("onboard", true);
+    if (entry.network) json.add("network", true);
     const PortAvailability& availability = entry.availability;
     if (availability.state == PortState::PermissionDenied) {
         json.add("group", availability.group);
@@ -51,6 +52,7 @@ CtlStatus CtlRun::ports(PlaceTask& /*at*/) {
     head.json.add("event", "map").add("manual", report.manualMap).add("ports", static_cast<int>(report.entries.size()));
     out_.print(head);
     if (!report.numbersStatus.ok()) out_.problem(report.numbersStatus.reason);
+    for (const std::string& problem : report.networkPortsProblems) out_.problem(problem);
     for (const PortReportEntry& entry : report.entries) out_.print(entryEvent(entry));
     if (report.entries.empty() && !out_.json()) {
         CtlEvent none;

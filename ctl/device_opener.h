@@ -11,7 +11,7 @@
 
 OpenResult openSerialDevice(const std::string& devicePath, const std::string& lineSetting);
 
-// Opens the device by its name.
+// Opens the device by its name: a serial device's path or a network port's URL.
 DeviceOpener deviceOpener(const std::string& devicePath);
 
 // Opens the device that COM comNo has in the report, with its details in the

@@ -1,7 +1,19 @@
 #include "ctl/device_opener.h"
+#include "link/network_port.h"
+#include "link/network_url.h"
 
-DeviceOpener deviceOpener(const std::string& devicePath) {
-    return [devicePath](int, const std::string& lineSetting) { return openSerialDevice(devicePath, lineSetting); };
+namespace {
+
+// A device is a serial device's path or a network port's URL.
+OpenResult openDevice(const std::string& device, const std::string& lineSetting) {
+    if (const auto url = parseNetworkUrl(device).url) return NetworkPort::open(*url, lineSetting);
+    return openSerialDevice(device, lineSetting);
+}
+
+}  // namespace
+
+DeviceOpener deviceOpener(const std::string& device) {
+    return [device](int, const std::string& lineSetting) { return openDevice(device, lineSetting); };
 }
 
 std::string mappedDevice(const PortReport& report, int comNo) {
@@ -23,7 +35,7 @@ DeviceOpener mappedPortOpener(const PortReport& report, int comNo) {
             none.failure.error = LinkError::NoSuchPort;
             return none;
         }
-        OpenResult result = openSerialDevice(path, lineSetting);
+        OpenResult result = openDevice(path, lineSetting);
         if (result.failure.failed()) result.failure.deviceLabel = details;
         return result;
     };

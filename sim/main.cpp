@@ -25,7 +25,8 @@ void usage(std::FILE* out) {
                  "  --config-dir DIR    where ports/COMn is made (default: the program's folder)\n"
                  "  --no-link           make no ports/COMn link, only print the device\n"
                  "  --silent CMD        never answer CMD (AC, DB, ..., or * for console text)\n"
-                 "  --fault CMD=KIND    KIND: silent, badcrc, lowercase, long, short, noise, vanish\n"
+                 "  --fault CMD=KIND    KIND: silent, badcrc, lowercase, long, short, noise, vanish,\n"
+                 "                      vanish-mid (half the reply, then the device disappears)\n"
                  "  --fail-first N      apply the following --fault only to the first N requests\n"
                  "  --delay CMD=MS      wait MS milliseconds before answering CMD\n"
                  "  --records N         the next N polls (PJ) carry a record\n"
@@ -39,6 +40,7 @@ bool parseFault(const std::string& name, sim::Fault& fault) {
         {"badcrc", sim::Fault::BadCrc},     {"lowercase", sim::Fault::LowerCaseCrc},
         {"long", sim::Fault::WrongLength},  {"short", sim::Fault::ShortLength},
         {"noise", sim::Fault::NoiseBeforeEtx}, {"vanish", sim::Fault::Vanish},
+        {"vanish-mid", sim::Fault::VanishMidReply},
     };
     for (const auto& [text, kind] : kinds) {
         if (name == text) {

@@ -73,6 +73,10 @@ TEST(CtlArguments, UsageErrorsNameTheArgumentAndWhatIsExpected) {
         {"--id with scan", {"--id", "01", "scan"}, UsageProblem::Conflict, {"--id", "scan"}},
         {"--port with scan", {"--port", "3", "scan"}, UsageProblem::Conflict, {"--port", "scan"}},
         {"--device with scan", {"scan", "--device", "/dev/ttyS0"}, UsageProblem::Conflict, {"--device", "scan"}},
+        {"--device URL without port", {"info", "--device", "rfc2217://127.0.0.1"}, UsageProblem::BadValue,
+         {"--device", "\"rfc2217://127.0.0.1\"", "no :PORT after the host"}},
+        {"--device URL of another scheme", {"info", "--device=telnet://host:23"}, UsageProblem::BadValue,
+         {"--device", "rfc2217://HOST:PORT or socket://HOST:PORT"}},
         {"--line with ports", {"ports", "--line", "5"}, UsageProblem::Conflict, {"--line", "ports"}},
         {"--id with ports", {"ports", "--id", "01"}, UsageProblem::Conflict, {"--id", "ports"}},
         {"ports with an argument", {"ports", "COM3"}, UsageProblem::ExtraArgument, {"ports", "\"COM3\""}},
@@ -212,6 +216,9 @@ TEST(CtlArguments, SeveralPlacesEachWithOrWithoutALineSettingOfItsOwn) {
         {"a line index inside a list", {"--port", "1@11,3", "info"}, {{1, "", 11}, {3, "", -1}}},
         {"ports and devices", {"--device", "/dev/ttyUSB1@9600,n,8,1", "--port", "2", "--device", "/dev/ttyUSB0", "info"},
          {{0, "/dev/ttyUSB1", 2}, {2, "", -1}, {0, "/dev/ttyUSB0", -1}}},
+        {"network ports, one with a line setting of its own",
+         {"--device", "rfc2217://127.0.0.1:7001@9600,n,8,1", "--device", "socket://[::1]:7002", "info"},
+         {{0, "rfc2217://127.0.0.1:7001", 2}, {0, "socket://[::1]:7002", -1}}},
         {"an @ that is no line setting stays in the name", {"--device", "/dev/serial@x", "info"}, {{0, "/dev/serial@x", -1}}},
     };
     for (const Case& c : cases) {
