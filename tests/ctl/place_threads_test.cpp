@@ -1,70 +1,134 @@
-// Several places at once against simulated controllers on pseudo-terminals:
-// each on its own thread and link, their reports and trace run on the thread
-// that started them, every exchange of every place in the trace, whole and in
-// its place's order. Plain C++, so that ThreadSanitizer judges all of it.
+// Several places at once, each on its own thread and link against a
+// controller of its own: their reports and trace run on the thread that
+// started them, every exchange of every place is in the trace, whole and in
+// its place's order. The controllers answer in this process, so that a reply
+// is there before the link reads it however slowly the threads are
+// scheduled (ThreadSanitizer makes them many times slower). Plain C++, so
+// that ThreadSanitizer judges all of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
+#include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <thread>
 
 #include "ctl/place_threads.h"
+#include "link/commands.h"
+#include "link/frame.h"
 #include "link/line_settings.h"
-#include "link/serial_port.h"
 #include "link/trace_format.h"
 #include "ops/sequences.h"
-#include "sim/sim_controller.h"
-
-namespace fs = std::filesystem;
+#include "sim/controller_model.h"
 
 namespace {
 
 class NoStop final : public ops::FindObserver {};
 
-// Simulated controllers on COM1..COMn, each at a line setting of its own.
+// One controller and every request that reached it. While the places run,
+// only its place's thread touches it; the test looks once they have ended.
+struct Controller {
+    Controller(const sim::Identity& identity, int settingIndex) : model(identity, settingIndex) {}
+    sim::ControllerModel model;
+    std::vector<std::string> payloads;
+};
+
+// The controller's end of the line as a byte device: a request frame
+// (SOH .. CR) is answered as it is written, at the speed the port was opened
+// with, and the reply waits in the device for the link to read it.
+class ControllerDevice final : public ByteDevice {
+public:
+    ControllerDevice(Controller& controller, int baud) : controller_(controller), baud_(baud) {}
+
+    bool write(const uint8_t* data, std::size_t count) override {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (data[i] == SOH) request_.clear();
+            request_.push_back(data[i]);
+            if (data[i] == CR && request_.front() == SOH) answer();
+        }
+        return true;
+    }
+    // Nothing to read waits the millisecond a port would.
+    int readByte(uint8_t& byte) override {
+        if (reply_.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 0;
+        }
+        byte = reply_.front();
+        reply_.pop_front();
+        return 1;
+    }
+
+private:
+    void answer() {
+        sim::Request request = sim::requestOf(request_);
+        request_.clear();
+        request.baud = baud_;
+        request.time = std::chrono::system_clock::now();
+        controller_.payloads.push_back(request.payload);
+        const sim::Answer answer = controller_.model.answer(request);
+        if (!answer.accepted) return;
+        const std::vector<uint8_t> frame = buildReplyFrame(answer.reply);
+        reply_.insert(reply_.end(), frame.begin(), frame.end());
+    }
+
+    Controller& controller_;
+    const int baud_;
+    std::vector<uint8_t> request_;
+    std::deque<uint8_t> reply_;
+};
+
+// Controllers on COM1..COMn, each at a line setting and with an ID of its own.
 class Controllers {
 public:
-    explicit Controllers(int count) {
-        char pattern[] = "/tmp/qx530-places-XXXXXX";
-        if (::mkdtemp(pattern)) folder_ = pattern;
-        for (int i = 0; i < count; ++i) {
-            sim::Options options;
-            options.configDir = folder_.string();
-            options.comNumber = i + 1;
-            options.settingIndex = i % LineSettingsCount;
-            options.controllerId = std::string("0") + static_cast<char>('1' + i % 9);
-            sims.push_back(std::make_unique<sim::SimController>(options));
-            started = sims.back()->start() && started;
+    explicit Controllers(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            sim::Identity identity;
+            identity.controllerId = idOf(i);
+            controllers_.push_back(std::make_unique<Controller>(identity, placeOf(i).lineIndex));
         }
     }
-    ~Controllers() {
-        sims.clear();
-        fs::remove_all(folder_);
-    }
-    Controllers(const Controllers&) = delete;
-    Controllers& operator=(const Controllers&) = delete;
 
-    // Place i opens its controller's pseudo-terminal, whatever COM number it is asked for.
-    std::function<DeviceOpener(std::size_t)> openers() const {
+    // Place i reaches its own controller through a device named after it.
+    std::function<DeviceOpener(std::size_t)> openers() {
         return [this](std::size_t index) -> DeviceOpener {
-            const std::string path = sims[index]->slavePath();
-            return [path](int, const std::string& line) { return PosixSerialPort::open(path, line); };
+            return [controller = controllers_[index].get(), index](int, const std::string& line) {
+                OpenResult result;
+                const auto setting = parseLineSettings(line);
+                result.device = std::make_unique<ControllerDevice>(*controller, setting ? setting->baud : 0);
+                result.failure.device = deviceOf(index);
+                return result;
+            };
         };
     }
+    Controller& operator[](std::size_t index) { return *controllers_[index]; }
+
     static ops::Place placeOf(std::size_t index) {
         const int setting = static_cast<int>(index) % LineSettingsCount;
         return ops::Place{static_cast<int>(index) + 1, LineSettings[setting], setting};
     }
-
-    std::vector<std::unique_ptr<sim::SimController>> sims;
-    bool started = true;
+    static std::string idOf(std::size_t index) { return std::string("0") + static_cast<char>('1' + index % 9); }
+    static std::string deviceOf(std::size_t index) { return "/dev/controller" + std::to_string(index); }
+    // The clock each place sets: its own minute, so that a clock set through
+    // another place's link shows; half past it, so that the read-back is in
+    // the same minute.
+    static std::tm clockOf(std::size_t index) {
+        std::tm time{};
+        time.tm_year = 2031 - 1900;
+        time.tm_mon = 4;
+        time.tm_mday = 6;
+        time.tm_hour = 7;
+        time.tm_min = static_cast<int>(index);
+        time.tm_sec = 30;
+        time.tm_isdst = -1;
+        return time;
+    }
 
 private:
-    fs::path folder_;
+    std::vector<std::unique_ptr<Controller>> controllers_;
 };
 
 struct PlaceResult {
@@ -73,12 +137,22 @@ struct PlaceResult {
     bool clockSet = false;
 };
 
+// The clock digits the controller's next Read Clock reply carries.
+std::string clockReadFrom(Controller& controller, std::size_t index) {
+    sim::Request request;
+    request.payload = cmd::readClock(Controllers::idOf(index));
+    request.crcOk = true;
+    request.baud = parseLineSettings(Controllers::placeOf(index).lineSetting)->baud;
+    request.time = std::chrono::system_clock::now();
+    const sim::Answer answer = controller.model.answer(request);
+    return answer.accepted ? answer.reply.substr(4, 14) : std::string();
+}
+
 }  // namespace
 
 TEST(PlaceThreads, EveryPlaceAtOnceWithItsWholeTraceOnTheStartingThread) {
     constexpr std::size_t Places = 8;
     Controllers controllers(Places);
-    ASSERT_TRUE(controllers.started);
 
     const std::thread::id starter = std::this_thread::get_id();
     std::atomic<int> offThread{0};
@@ -97,7 +171,10 @@ TEST(PlaceThreads, EveryPlaceAtOnceWithItsWholeTraceOnTheStartingThread) {
         NoStop observer;
         const ops::PlaceFind find = ops::findAtPlace(link, place, observer);
         PlaceResult result{find.found, find.controllerId, false};
-        if (find.found) result.clockSet = ops::setDateTime(link, place, find.controllerId).success;
+        if (find.found)
+            result.clockSet =
+                ops::setDateTime(link, place, find.controllerId, [index] { return Controllers::clockOf(index); })
+                    .success;
         post([&results, &offThread, starter, index, result] {
             if (std::this_thread::get_id() != starter) ++offThread;
             results[index] = result;
@@ -110,16 +187,18 @@ TEST(PlaceThreads, EveryPlaceAtOnceWithItsWholeTraceOnTheStartingThread) {
     for (std::size_t i = 0; i < Places; ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(results[i].found);
-        EXPECT_EQ(results[i].id, std::string("0") + static_cast<char>('1' + i % 9));
+        EXPECT_EQ(results[i].id, Controllers::idOf(i));
         EXPECT_TRUE(results[i].clockSet);
+        // The clock the controller keeps is the one its own place sent.
+        EXPECT_EQ(clockReadFrom(controllers[i], i).substr(0, 12), cmd::clockDigits(Controllers::clockOf(i)).substr(0, 12));
 
-        // Every request the controller logged is in the trace as sent and
+        // Every request the controller took is in the trace as sent and
         // answered, between the place's open and its close, each line whole.
         const std::string com = "COM" + std::to_string(i + 1) + " " + Controllers::placeOf(i).lineSetting + " ";
         std::vector<std::string> own;
         for (const std::string& line : trace)
             if (line.find(com) != std::string::npos) own.push_back(line);
-        const auto requests = controllers.sims[i]->payloads();
+        const std::vector<std::string>& requests = controllers[i].payloads;
         std::size_t sent = 0, received = 0;
         for (const std::string& line : own) {
             EXPECT_EQ(line.find('\n'), std::string::npos) << line;
@@ -134,7 +213,7 @@ TEST(PlaceThreads, EveryPlaceAtOnceWithItsWholeTraceOnTheStartingThread) {
         EXPECT_EQ(sent, requests.size());
         EXPECT_EQ(received, requests.size());
         ASSERT_FALSE(own.empty());
-        EXPECT_NE(own.front().find(" open /"), std::string::npos) << own.front();
+        EXPECT_NE(own.front().find(" open " + Controllers::deviceOf(i)), std::string::npos) << own.front();
         EXPECT_NE(own.back().find(" close"), std::string::npos) << own.back();
     }
 }
