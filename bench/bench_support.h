@@ -31,6 +31,8 @@ public:
         std::filesystem::remove_all(base_, ignored);
     }
     std::string folder() const { return base_ + "/VELDO/QX530RM2Config"; }
+    // What XDG_CONFIG_HOME must be for a program to use this folder.
+    const std::string& home() const { return base_; }
     sim::SimController& add(int com, int setting) {
         sim::Options options;
         options.configDir = folder();
