@@ -3,8 +3,9 @@
 // started them, every exchange of every place is in the trace, whole and in
 // its place's order. The controllers answer in this process, so that a reply
 // is there before the link reads it however slowly the threads are
-// scheduled (ThreadSanitizer makes them many times slower). Plain C++, so
-// that ThreadSanitizer judges all of it.
+// scheduled (ThreadSanitizer makes them many times slower). Ports where
+// nothing answers are real pseudo-terminals: what is checked there does not
+// depend on speed. Plain C++, so that ThreadSanitizer judges all of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,9 +21,11 @@
 #include "link/commands.h"
 #include "link/frame.h"
 #include "link/line_settings.h"
+#include "link/serial_port.h"
 #include "link/trace_format.h"
 #include "ops/sequences.h"
 #include "sim/controller_model.h"
+#include "sim/sim_controller.h"
 
 namespace {
 
@@ -216,6 +219,72 @@ TEST(PlaceThreads, EveryPlaceAtOnceWithItsWholeTraceOnTheStartingThread) {
         EXPECT_NE(own.front().find(" open " + Controllers::deviceOf(i)), std::string::npos) << own.front();
         EXPECT_NE(own.back().find(" close"), std::string::npos) << own.back();
     }
+}
+
+// Asks every place to stop once the starting thread has set the flag.
+class StopFlag final : public ops::FindObserver {
+public:
+    explicit StopFlag(const std::atomic<bool>& stop) : stop_(stop) {}
+    bool stopRequested() override { return stop_.load(); }
+
+private:
+    const std::atomic<bool>& stop_;
+};
+
+// discover's work: each place searches its own port through the line
+// settings, on the serial-port code itself, where nothing answers. Once every
+// place has sent a request, a stop from the starting thread ends them all
+// after their current try, long before the 24 tries of a full search.
+TEST(PlaceThreads, SilentPortsSearchedAtOnceAllEndOnOneStop) {
+    constexpr std::size_t Places = 6;
+    constexpr std::size_t FullSearch = std::size_t{2} * LineSettingsCount;
+    std::vector<std::unique_ptr<sim::SimController>> silent;
+    for (std::size_t i = 0; i < Places; ++i) {
+        sim::Options options;
+        options.makeLink = false;
+        options.comNumber = static_cast<int>(i) + 1;
+        silent.push_back(std::make_unique<sim::SimController>(options));
+        ASSERT_TRUE(silent.back()->start());
+        silent.back()->setBehaviour("AC", {sim::Fault::Silent, 0, -1});
+    }
+
+    std::atomic<bool> stop{false};
+    std::map<int, std::size_t> sentAt;            // by COM number; written by reports only
+    std::vector<std::string> trace;
+    std::map<std::size_t, ops::PortFind> finds;
+    PlaceWork work;
+    work.count = Places;
+    work.opener = [&silent](std::size_t index) -> DeviceOpener {
+        return [path = silent[index]->slavePath()](int, const std::string& line) {
+            return PosixSerialPort::open(path, line);
+        };
+    };
+    work.trace = [&](const TraceEvent& event) {
+        trace.push_back(formatTraceLine(event));
+        if (event.kind == TraceEvent::Kind::Sent) ++sentAt[event.comNo];
+        if (sentAt.size() == Places) stop = true;
+    };
+    work.work = [&finds, &stop](std::size_t index, Link& link, const Post& post) {
+        StopFlag observer(stop);
+        const ops::PortFind find = ops::findOnPort(link, static_cast<int>(index) + 1, -1, observer);
+        post([&finds, index, find] { finds[index] = find; });
+    };
+    runOnPlaces(work);
+
+    ASSERT_EQ(finds.size(), Places);
+    for (std::size_t i = 0; i < Places; ++i) {
+        SCOPED_TRACE(i);
+        const int com = static_cast<int>(i) + 1;
+        EXPECT_FALSE(finds[i].found);
+        EXPECT_TRUE(finds[i].stopped);
+        // Every request sent reached the line, and no other: the simulator's
+        // thread may still be reading the last one.
+        EXPECT_TRUE(silent[i]->waitForRequests(sentAt[com], std::chrono::seconds(30)));
+        EXPECT_EQ(silent[i]->payloads().size(), sentAt[com]);
+        EXPECT_GE(sentAt[com], 1u);
+        EXPECT_LT(sentAt[com], FullSearch);
+    }
+    for (const std::string& line : trace) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
 }
 
 TEST(PlaceThreads, APlaceThatFailsLetsTheOthersEndThenSaysSo) {
