@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     const auto polls = std::count(payloads.begin(), payloads.end(), std::string("01PJ"));
     // A cycle with no box ticked: 20 waits of 2 ms, then the poll exchange
     // with its 31 ms of write pauses.
-    const double fixedCycleMs = 20 * 2 + 31;
+    const double fixedCycleMs = 20 * 2 + ExchangeFixedMs;
     reportRatio("DI/DO: CPU of the window thread, share of one core", 100 * cpu / wall, 10, "%");
     reportAgainstFloor("DI/DO: poll cycle against its fixed pauses", 1000 * wall / static_cast<double>(polls),
                 fixedCycleMs, "ms");

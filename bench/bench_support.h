@@ -13,6 +13,10 @@
 
 #include "sim/sim_controller.h"
 
+// The write pauses of one exchange: 3 ms after each of its seven control
+// bytes (SOH, STX, four CRC digits, CR) and 10 ms after the payload.
+constexpr double ExchangeFixedMs = 7 * 3 + 10;
+
 class BenchFolder {
 public:
     BenchFolder() {
