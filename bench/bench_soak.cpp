@@ -326,7 +326,10 @@ private:
     std::size_t nextFault_ = 0;
     // Per minute: the window process's RSS (kB) and descriptors, qx530ctl's.
     std::vector<long> rss_;
-    std::vector<int> fds_;
+    // The window process's descriptors, read with qx530ctl's samples: while
+    // qx530ctl runs, QProcess holds its pipes to it, so that those read
+    // alike; the baseline is the first one after the first minute.
+    int fds_ = -1, fdsBaseline_ = -1, fdsHighest_ = -1;
     // qx530ctl is started again after every run-ending fault, so its memory
     // is followed within each process: the first sample once it has settled
     // and the last one before it ended.
@@ -334,10 +337,9 @@ private:
         int run;   // ctl_.run when sampled
         double firstAt, lastAt;
         long firstKb, lastKb;
-        int fds;
+        int fds, firstFds, highestFds;
     };
     std::vector<CtlProcess> ctlProcesses_;
-    int ctlFdsLowest_ = 1 << 30, ctlFdsHighest_ = -1;
     int minute_ = 0;
     int64_t traceMax_ = 0;
 };
@@ -422,14 +424,16 @@ void Soak::sampleCtl() {
     const long kb = procStatusKb(path, "VmRSS");
     const int fds = openFds(path);
     if (kb < 0 || fds < 0) return;   // it ended meanwhile
-    ctlFdsLowest_ = std::min(ctlFdsLowest_, fds);
-    ctlFdsHighest_ = std::max(ctlFdsHighest_, fds);
+    fds_ = openFds("self");
+    if (fdsBaseline_ < 0 && now() >= 60) fdsBaseline_ = fds_;
+    if (fdsBaseline_ >= 0) fdsHighest_ = std::max(fdsHighest_, fds_);
     if (ctlProcesses_.empty() || ctlProcesses_.back().run != ctl_.run)
-        ctlProcesses_.push_back({ctl_.run, now(), now(), kb, kb, fds});
+        ctlProcesses_.push_back({ctl_.run, now(), now(), kb, kb, fds, fds, fds});
     CtlProcess& p = ctlProcesses_.back();
     p.lastAt = now();
     p.lastKb = kb;
     p.fds = fds;
+    p.highestFds = std::max(p.highestFds, fds);
 }
 
 void Soak::report(int minute) {
@@ -437,7 +441,6 @@ void Soak::report(int minute) {
     window_.settleSurvived(now());
     ctl_.settleSurvived(now());
     rss_.push_back(procStatusKb("self", "VmRSS"));
-    fds_.push_back(openFds("self"));
     const int64_t trace = QFileInfo(QString::fromStdString(traceFile_)).size();
     const int64_t rotated = QFileInfo(QString::fromStdString(traceFile_ + ".1")).size();
     traceMax_ = std::max(traceMax_, trace + rotated);
@@ -451,7 +454,7 @@ void Soak::report(int minute) {
     const long ctlKb = ctlProcesses_.empty() ? -1 : ctlProcesses_.back().lastKb;
     const int ctlFds = ctlProcesses_.empty() ? -1 : ctlProcesses_.back().fds;
     std::printf(" RSS %.1f MB, fds %d; qx530ctl RSS %.1f MB, fds %d; trace %.2f MB + %.2f MB rotated\n",
-                static_cast<double>(rss_.back()) / 1024, fds_.back(), static_cast<double>(ctlKb) / 1024, ctlFds,
+                static_cast<double>(rss_.back()) / 1024, fds_, static_cast<double>(ctlKb) / 1024, ctlFds,
                 static_cast<double>(trace) / 1e6, static_cast<double>(rotated) / 1e6);
     std::fflush(stdout);
 }
@@ -469,12 +472,17 @@ bool Soak::verdict() {
         const long growth = *std::max_element(rss_.begin() + 1, rss_.end()) - rss_[0];
         check(growth < 1024, "window process memory growth after the first minute: " + std::to_string(growth) +
                                  " kB (limit 1024 kB)");
-        check(fds_.back() == fds_[0], "window process descriptors: " + std::to_string(fds_[0]) + " after the first minute, " +
-                                          std::to_string(fds_.back()) + " at the end");
+        check(fdsBaseline_ >= 0 && fdsHighest_ == fdsBaseline_,
+              "window process descriptors: " + std::to_string(fdsBaseline_) + " after the first minute, at most " +
+                  std::to_string(fdsHighest_) + " later");
     }
-    check(ctlFdsHighest_ >= 0 && ctlFdsHighest_ == ctlFdsLowest_,
-          "qx530ctl descriptors, every sample of every run: " + std::to_string(ctlFdsLowest_) + " .. " +
-              std::to_string(ctlFdsHighest_));
+    // A run's first sample may find it ending with fewer; none may hold more
+    // later than at its first.
+    const auto grew = std::count_if(ctlProcesses_.begin(), ctlProcesses_.end(),
+                                    [](const CtlProcess& p) { return p.highestFds > p.firstFds; });
+    check(!ctlProcesses_.empty() && grew == 0, "qx530ctl descriptors: " + std::to_string(grew) + " of " +
+                                                  std::to_string(ctlProcesses_.size()) +
+                                                  " runs held more later than at their first sample");
     if (!ctlProcesses_.empty()) {
         const auto growth = [](const CtlProcess& p) { return p.lastKb - p.firstKb; };
         const auto worst = std::max_element(ctlProcesses_.begin(), ctlProcesses_.end(),
