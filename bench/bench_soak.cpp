@@ -326,9 +326,10 @@ private:
     std::size_t nextFault_ = 0;
     // Per minute: the window process's RSS (kB) and descriptors, qx530ctl's.
     std::vector<long> rss_;
-    // The window process's descriptors, read with qx530ctl's samples: while
-    // qx530ctl runs, QProcess holds its pipes to it, so that those read
-    // alike; the baseline is the first one after the first minute.
+    // The window process's descriptors, read with qx530ctl's samples while
+    // both watches run: QProcess then holds its pipes to qx530ctl and the
+    // window its port, so that every sample counts the same set; the
+    // baseline is the first one after the first minute.
     int fds_ = -1, fdsBaseline_ = -1, fdsHighest_ = -1;
     // qx530ctl is started again after every run-ending fault, so its memory
     // is followed within each process: the first sample once it has settled
@@ -424,9 +425,12 @@ void Soak::sampleCtl() {
     const long kb = procStatusKb(path, "VmRSS");
     const int fds = openFds(path);
     if (kb < 0 || fds < 0) return;   // it ended meanwhile
-    fds_ = openFds("self");
-    if (fdsBaseline_ < 0 && now() >= 60) fdsBaseline_ = fds_;
-    if (fdsBaseline_ >= 0) fdsHighest_ = std::max(fdsHighest_, fds_);
+    // The window holds its port open only while its run is on.
+    if (window_.running && now() - window_.runStart >= CtlSettleS) {
+        fds_ = openFds("self");
+        if (fdsBaseline_ < 0 && now() >= 60) fdsBaseline_ = fds_;
+        if (fdsBaseline_ >= 0) fdsHighest_ = std::max(fdsHighest_, fds_);
+    }
     if (ctlProcesses_.empty() || ctlProcesses_.back().run != ctl_.run)
         ctlProcesses_.push_back({ctl_.run, now(), now(), kb, kb, fds, fds, fds});
     CtlProcess& p = ctlProcesses_.back();
