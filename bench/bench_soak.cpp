@@ -216,7 +216,7 @@ struct Side {
     // The injected run-ending fault this end answers, if any.
     Injected* pendingEnd(double now) {
         for (auto& f : faults)
-            if (!f.answered && schedule()[f.kind].endsRun && now - f.at <= AnswerWithinS + 1) return &f;
+            if (!f.answered && schedule()[f.kind].endsRun && now - f.at <= AnswerWithinS) return &f;
         return nullptr;
     }
 
