@@ -28,6 +28,13 @@ public:
         return readByte(byte);
     }
 
+    // Drops what has arrived and not been read yet, so that a request reads
+    // only what answers it: a reply that came after its time was up, or line
+    // noise, would otherwise be taken as the answer to the next request.
+    // Returns how many bytes it dropped; a device that cannot tell drops
+    // nothing.
+    virtual int discardPending() { return 0; }
+
     // True once the device is known to have gone away (an unplugged adapter),
     // so that a silent exchange can say why.
     virtual bool hasGone() const { return false; }

@@ -132,6 +132,10 @@ Exchange Link::send(const std::string& payload, bool awaitReply) {
     // A longer payload cannot be framed as the controller expects; refuse it
     // whole rather than send a cut-down command.
     if (payload.size() > MaxPayloadLength) return fail(LinkError::PayloadTooLong);
+    if (device_) {
+        if (const int stale = device_->discardPending(); stale > 0)
+            traceNote(std::to_string(stale) + " byte(s) received before this request dropped: they answer nothing sent now");
+    }
 
     const std::string digits = requestCrcDigits(payload);
     writeByte(SOH);

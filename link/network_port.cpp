@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t ReceiveChunk = 512;
 constexpr int ReadWaitMs = 1;
-constexpr int MaxBannerReads = 64;   // a server that never stops talking is not waited out
+constexpr int MaxDiscardReads = 64;   // a server that never stops talking is not waited out
 constexpr const char* ClaimHolder = "another qx530config or qx530ctl on this PC";
 
 OpenResult failure(const std::string& device, LinkError error, std::string systemText = {}) {
@@ -149,18 +149,24 @@ bool NetworkPort::pump(int waitMs) {
     return true;
 }
 
-void NetworkPort::discardBanner() {
-    // What a server says before the first request (a greeting, a line noise
-    // burst at connect) answers nothing of ours.
-    for (int round = 0; round < MaxBannerReads && pump(0) && rxNext_ < rx_.size(); ++round) rxNext_ = rx_.size();
+int NetworkPort::discardPending() {
+    std::size_t dropped = rx_.size() - rxNext_;
+    rxNext_ = rx_.size();
+    for (int round = 0; round < MaxDiscardReads && pump(0) && rxNext_ < rx_.size(); ++round) {
+        dropped += rx_.size() - rxNext_;
+        rxNext_ = rx_.size();
+    }
     rx_.clear();
     rxNext_ = 0;
+    return static_cast<int>(dropped);
 }
 
 bool NetworkPort::write(const uint8_t* data, std::size_t count) {
     if (closed_) return false;
+    // What a server says before the first request (a greeting, a line noise
+    // burst at connect) answers nothing of ours, whoever writes.
     if (!wroteOnce_) {
-        discardBanner();
+        static_cast<void>(discardPending());   // how much was dropped is nobody's business here
         wroteOnce_ = true;
     }
     if (telnet_) {

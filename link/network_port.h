@@ -38,6 +38,7 @@ public:
 
     bool write(const uint8_t* data, std::size_t count) override;
     int readByte(uint8_t& byte) override;
+    int discardPending() override;
     bool hasGone() const override { return closed_; }
     LinkError goneReason() const override { return LinkError::ConnectionClosed; }
     int replyAllowanceMs() const override { return roundTripMs_; }
@@ -58,7 +59,6 @@ private:
     bool negotiate(const OpenWait& wait, int timeoutMs, bool (NetworkPort::*done)() const);
     bool optionsAnswered() const;
     bool settingAnswered() const;
-    void discardBanner();
 
     NetworkUrl url_;
     std::unique_ptr<TcpStream> stream_;

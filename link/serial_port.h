@@ -29,6 +29,7 @@ public:
     int readByte(uint8_t& byte) override;
     // poll() until a byte or the end of the wait.
     int readByteWithin(uint8_t& byte, int waitMs) override;
+    int discardPending() override;
     bool hasGone() const override { return gone_; }
     int transmitRemainingMs() const override;
     int fd() const { return fd_; }

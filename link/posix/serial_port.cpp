@@ -24,6 +24,7 @@ namespace {
 
 constexpr int ReadWaitMs = 1;
 constexpr int WriteStallLimitMs = 1000;
+constexpr int MaxDiscardReads = 64;   // a line that never stops sending is not waited out
 
 int64_t monotonicNs() {
     timespec ts{};
@@ -219,6 +220,18 @@ int PosixSerialPort::readByteWithin(uint8_t& byte, int waitMs) {
     }
     byte = rxBuffer_[rxNext_++];
     return 1;
+}
+
+int PosixSerialPort::discardPending() {
+    // The descriptor does not block: read until nothing is waiting, a bounded
+    // number of times against a line that never stops sending.
+    std::size_t dropped = rxEnd_ - rxNext_;
+    rxNext_ = rxEnd_;
+    for (int round = 0; round < MaxDiscardReads && fillReceiveBuffer() == Fill::Got; ++round) {
+        dropped += rxEnd_ - rxNext_;
+        rxNext_ = rxEnd_;
+    }
+    return static_cast<int>(dropped);
 }
 
 PosixSerialPort::Fill PosixSerialPort::fillReceiveBuffer() {

@@ -136,6 +136,18 @@ int Win32SerialPort::readByte(uint8_t& byte) {
     return 1;
 }
 
+int Win32SerialPort::discardPending() {
+    std::size_t dropped = rxEnd_ - rxNext_;
+    rxNext_ = rxEnd_;
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (::ClearCommError(handle_, &errors, &status)) dropped += status.cbInQue;
+    // A failed purge leaves the bytes to the reply's checks; a port that has
+    // gone shows at the next read.
+    (void)::PurgeComm(handle_, PURGE_RXCLEAR);
+    return static_cast<int>(dropped);
+}
+
 bool Win32SerialPort::fillReceiveBuffer() {
     DWORD got = 0;
     if (!::ReadFile(handle_, rxBuffer_, sizeof rxBuffer_, &got, nullptr)) {

@@ -29,6 +29,7 @@ public:
 
     bool write(const uint8_t* data, std::size_t count) override;
     int readByte(uint8_t& byte) override;
+    int discardPending() override;
     bool hasGone() const override { return gone_; }
     HANDLE handle() const { return handle_; }
 

@@ -302,6 +302,50 @@ TEST(PosixPort, ExchangeOverAPseudoTerminal) {
     EXPECT_EQ(link.lastReply(), "\x03" "1234\x04" "4394\r");
 }
 
+// A reply that comes after its time was up is not the answer to the next
+// request: the link drops it before sending, and says so in the trace.
+TEST(PosixPort, LateReplyIsNotTakenForTheNextOne) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    PtyLink pty_link(pty.path());
+    Link& link = pty_link.link;
+    std::vector<std::string> notes;
+    link.setTraceHook([&](const TraceEvent& event) {
+        if (event.kind == TraceEvent::Kind::Note) notes.push_back(event.text);
+    });
+    ASSERT_FALSE(link.open(1, "19200,n,8,1").failed());
+    const auto readRequest = [&] {
+        std::vector<uint8_t> request;
+        uint8_t byte = 0;
+        pollfd pfd{pty.master(), POLLIN, 0};
+        while (poll(&pfd, 1, 5000) > 0 && ::read(pty.master(), &byte, 1) == 1) {
+            request.push_back(byte);
+            if (byte == CR) break;
+        }
+        return request;
+    };
+
+    EXPECT_EQ(link.send("01AB").error, LinkError::NoReply);
+    EXPECT_EQ(readRequest(), buildRequestFrame("01AB"));
+    const auto late = buildReplyFrame("9999");
+    ASSERT_EQ(::write(pty.master(), late.data(), late.size()), static_cast<ssize_t>(late.size()));
+    pollfd arrived{pty.slave(), POLLIN, 0};
+    ASSERT_EQ(poll(&arrived, 1, 5000), 1);   // the late reply waits at the port
+
+    std::thread controller([&] {
+        readRequest();
+        const auto reply = buildReplyFrame("1234");
+        (void)!::write(pty.master(), reply.data(), reply.size());
+    });
+    const Exchange answered = link.send("01AB");
+    controller.join();
+    EXPECT_TRUE(answered.ok());
+    EXPECT_EQ(link.lastReply(), "\x03" "1234\x04" "4394\r");
+    ASSERT_EQ(notes.size(), 1U);
+    EXPECT_EQ(notes[0].rfind(std::to_string(late.size()) + " byte(s) received before this request dropped", 0), 0U)
+        << notes[0];
+}
+
 TEST(PosixPort, VanishedDeviceEndsByTimeOutWithoutSpinning) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
