@@ -373,8 +373,12 @@ bool CommandWords::atMost(std::size_t count) {
 }
 
 const std::string* CommandWords::one(const std::string& expected) {
-    if (words_.empty()) fail(UsageProblem::MissingArgument, command_ + ": missing " + expected);
+    if (words_.empty()) missing(expected);
     return atMost(1) && ok() ? &words_[0] : nullptr;
+}
+
+void CommandWords::missing(const std::string& expected) {
+    fail(UsageProblem::MissingArgument, command_ + ": missing " + expected);
 }
 
 void CommandWords::bad(const std::string& expected, const std::string& got) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ctl/commands.h"
+#include "link/network_url.h"
 
 // A place given on the command line: a COM number of the map or a device
 // opened by its name, at a line setting of its own or at the run's.
@@ -45,6 +46,11 @@ struct CtlOptions {
     std::string text;                   // send: the command text behind the ID
     std::string outputs = "0000";       // watch, auto-test: DO1..DO4 to drive
     int seconds = 0;                    // watch, auto-test: 0 runs until stopped
+    // ports: list them, or give a COM number to a network port, or take it back.
+    enum class PortsEdit { List, Add, Remove };
+    PortsEdit portsEdit = PortsEdit::List;
+    int networkComNo = 0;                   // ports add/remove: 1..16
+    std::optional<NetworkUrl> networkUrl;   // ports add
 };
 
 enum class UsageProblem {
@@ -96,6 +102,8 @@ public:
     const std::string* one(const std::string& expected);
     // "COMMAND: expected EXPECTED, got GOT" (got as given, quoted or not).
     void bad(const std::string& expected, const std::string& got);
+    // "COMMAND: missing EXPECTED".
+    void missing(const std::string& expected);
 
 private:
     void fail(UsageProblem problem, std::string text);
@@ -112,3 +120,4 @@ void readAlarmKindArgument(CommandWords& words);     // alarm KIND
 void readCardArgument(CommandWords& words);          // card ID
 void readLineSettingArgument(CommandWords& words);   // line-setting INDEX|TEXT
 void readSendArgument(CommandWords& words);          // send TEXT
+void readPortsArguments(CommandWords& words);        // ports [add COMn URL | remove COMn]

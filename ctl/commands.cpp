@@ -26,8 +26,10 @@ const std::vector<CtlCommandSpec>& ctlCommands() {
          &CtlRun::autoTest},
         {"discover", "", "every controller on every COM number at once, at every\nline setting (or --line); saves nothing",
          CtlReach::EveryPort, false, nullptr, &CtlRun::discover},
-        {"ports", "", "every COM number, its device and whether it can be opened", CtlReach::NoPort, false, nullptr,
-         &CtlRun::ports},
+        {"ports", "[add|remove ...]",
+         "every COM number, its device and whether it can be opened;\n"
+         "add COMn URL: COM n is the network port at URL from now on;\nremove COMn: COM n is no longer a network port",
+         CtlReach::NoPort, false, readPortsArguments, &CtlRun::portsCommand},
     };
     return commands;
 }

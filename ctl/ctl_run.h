@@ -89,6 +89,8 @@ public:
     CtlStatus watch(PlaceTask& at);
     CtlStatus autoTest(PlaceTask& at);
     CtlStatus ports(PlaceTask& at);
+    // ports as given: the list, or an edit of the network-ports file.
+    CtlStatus portsCommand(PlaceTask& at);
 
 private:
     // The DI/DO watch on a port this run holds open, until stopped, out of
@@ -130,6 +132,9 @@ private:
     // detail adds, then its status.
     CtlStatus outcomeReport(PlaceTask& at, const char* name, const ops::Outcome& outcome,
                             std::function<void(CtlEvent&)> detail);
+
+    // ports add, ports remove: the one line of COM n in network-ports.
+    CtlStatus editNetworkPorts();
 
     const CtlOptions& options_;
     std::string configDir_;

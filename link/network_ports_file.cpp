@@ -34,7 +34,8 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
-// "COM5" (any case) -> 5 when in 1..16.
+}  // namespace
+
 std::optional<int> comNumberOf(const std::string& word) {
     if (word.size() < 4 || word.size() > 5) return std::nullopt;
     for (int i = 0; i < 3; ++i)
@@ -47,6 +48,8 @@ std::optional<int> comNumberOf(const std::string& word) {
     if (word[3] == '0' || number < FirstComNumber || number > LastComNumber) return std::nullopt;
     return number;
 }
+
+namespace {
 
 bool isComment(const std::string& line) {
     const std::string text = trimmed(line);

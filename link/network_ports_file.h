@@ -5,6 +5,7 @@
 // reported and otherwise left alone: the program never rewrites the file on
 // its own, and an edit changes only the line it is about.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct NetworkPorts {
 };
 
 std::string networkPortsPath(const std::string& configDir);
+
+// "COM5" (any case) -> 5 when in 1..16, as the file names COM numbers.
+std::optional<int> comNumberOf(const std::string& word);
 
 // Blank lines and lines starting with '#' are comments. A COM number given
 // twice keeps its first line; the later one is unreadable.

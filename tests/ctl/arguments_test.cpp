@@ -79,7 +79,27 @@ TEST(CtlArguments, UsageErrorsNameTheArgumentAndWhatIsExpected) {
          {"--device", "rfc2217://HOST:PORT or socket://HOST:PORT"}},
         {"--line with ports", {"ports", "--line", "5"}, UsageProblem::Conflict, {"--line", "ports"}},
         {"--id with ports", {"ports", "--id", "01"}, UsageProblem::Conflict, {"--id", "ports"}},
-        {"ports with an argument", {"ports", "COM3"}, UsageProblem::ExtraArgument, {"ports", "\"COM3\""}},
+        {"ports with an unknown word", {"ports", "COM3"}, UsageProblem::BadValue, {"ports", "\"COM3\"", "add COMn URL"}},
+        {"ports add without COM", {"ports", "add"}, UsageProblem::MissingArgument, {"ports", "COM1 to COM16"}},
+        {"ports add without URL", {"ports", "add", "COM5"}, UsageProblem::MissingArgument, {"ports", "URL"}},
+        {"ports add COM0", {"ports", "add", "COM0", "rfc2217://127.0.0.1:7000"}, UsageProblem::BadValue,
+         {"ports", "\"COM0\"", "COM1 to COM16"}},
+        {"ports add COM17", {"ports", "add", "COM17", "rfc2217://127.0.0.1:7000"}, UsageProblem::BadValue, {"\"COM17\""}},
+        {"ports add COM05", {"ports", "add", "COM05", "rfc2217://127.0.0.1:7000"}, UsageProblem::BadValue, {"\"COM05\""}},
+        {"ports add a bare number", {"ports", "add", "5", "rfc2217://127.0.0.1:7000"}, UsageProblem::BadValue, {"\"5\""}},
+        {"ports add a device path", {"ports", "add", "COM5", "/dev/ttyUSB0"}, UsageProblem::BadValue,
+         {"ports", "\"/dev/ttyUSB0\"", "rfc2217://HOST:PORT"}},
+        {"ports add URL without port", {"ports", "add", "COM5", "socket://127.0.0.1"}, UsageProblem::BadValue,
+         {"\"socket://127.0.0.1\"", "no :PORT after the host"}},
+        {"ports add URL port 0", {"ports", "add", "COM5", "rfc2217://127.0.0.1:0"}, UsageProblem::BadValue,
+         {"1 to 65535"}},
+        {"ports add with more", {"ports", "add", "COM5", "rfc2217://127.0.0.1:7000", "x"}, UsageProblem::ExtraArgument,
+         {"ports", "\"x\""}},
+        {"ports remove without COM", {"ports", "remove"}, UsageProblem::MissingArgument, {"ports", "COM1 to COM16"}},
+        {"ports remove with a URL", {"ports", "remove", "COM5", "rfc2217://127.0.0.1:7000"},
+         UsageProblem::ExtraArgument, {"ports", "rfc2217"}},
+        {"ports add with --port", {"--port", "5", "ports", "add", "COM5", "socket://127.0.0.1:7000"},
+         UsageProblem::Conflict, {"--port", "ports"}},
         {"--language fr", {"--language", "fr", "info"}, UsageProblem::BadValue, {"--language", "\"fr\"", "big5"}},
         {"--trace= empty", {"--trace=", "scan"}, UsageProblem::BadValue, {"--trace"}},
         {"--json=yes", {"--json=yes", "scan"}, UsageProblem::BadValue, {"--json", "no value"}},
@@ -157,6 +177,28 @@ TEST(CtlArguments, CommandsAndTheirArguments) {
     ASSERT_TRUE(ports.ok()) << ports.error.text;
     EXPECT_EQ(ports.options.command, findCtlCommand("ports"));
     EXPECT_TRUE(ports.options.json);
+    EXPECT_EQ(ports.options.portsEdit, CtlOptions::PortsEdit::List);
+
+    // ports add/remove: the COM number in any case, the URL as written back.
+    struct EditCase {
+        const char* line;
+        CtlOptions::PortsEdit edit;
+        int comNo;
+        const char* url;   // empty: none
+    };
+    const EditCase edits[] = {
+        {"ports add COM5 rfc2217://127.0.0.1:7000", CtlOptions::PortsEdit::Add, 5, "rfc2217://127.0.0.1:7000"},
+        {"ports add com16 socket://[::1]:4001 --json", CtlOptions::PortsEdit::Add, 16, "socket://[::1]:4001"},
+        {"ports remove Com1", CtlOptions::PortsEdit::Remove, 1, ""},
+    };
+    for (const EditCase& c : edits) {
+        SCOPED_TRACE(c.line);
+        const auto p = parse(c.line);
+        ASSERT_TRUE(p.ok()) << p.error.text;
+        EXPECT_EQ(p.options.portsEdit, c.edit);
+        EXPECT_EQ(p.options.networkComNo, c.comNo);
+        EXPECT_EQ(p.options.networkUrl ? p.options.networkUrl->text() : "", c.url);
+    }
 }
 
 TEST(CtlArguments, OptionsBeforeOrAfterTheCommand) {

@@ -564,6 +564,74 @@ TEST_F(CtlEndToEnd, PortsListsEveryComNumberWithItsState) {
     EXPECT_TRUE(controller.payloads().empty());
 }
 
+TEST_F(CtlEndToEnd, PortsAddAndRemoveEditTheLineOfTheirComNumberAlone) {
+    const fs::path file = configDir_ / "network-ports";
+    const auto run = [&](const std::vector<std::string>& args, int status) {
+        const Finished done = ctl(args);
+        EXPECT_EQ(done.status, status) << done.out << done.err;
+        return done;
+    };
+
+    // No file yet: the first add writes it.
+    EXPECT_EQ(run({"ports", "add", "COM5", "rfc2217://127.0.0.1:7000"}, 0).out, "COM5 = rfc2217://127.0.0.1:7000\n");
+    EXPECT_EQ(readFile(file), "COM5 rfc2217://127.0.0.1:7000\n");
+
+    // The user's own file: comments, a line that cannot be read, a CRLF line
+    // and no line break at the end all stay as written.
+    const std::string mine = "# device server in the hall\r\n"
+                             "COM3 socket://127.0.0.1:4001\n"
+                             "\n"
+                             "COM9 telnet://127.0.0.1:23\n"
+                             "  COM5\trfc2217://127.0.0.1:7000  \n"
+                             "COM12 rfc2217://[::1]:7002";
+    std::ofstream(file, std::ios::binary) << mine;
+    const Finished replaced = run({"ports", "add", "com5", "socket://127.0.0.1:7001"}, 0);
+    EXPECT_TRUE(contains(replaced.out, "COM5 = socket://127.0.0.1:7001 (was rfc2217://127.0.0.1:7000)")) << replaced.out;
+    std::string expected = "# device server in the hall\r\nCOM3 socket://127.0.0.1:4001\n\nCOM9 telnet://127.0.0.1:23\n"
+                           "COM5 socket://127.0.0.1:7001\nCOM12 rfc2217://[::1]:7002\n";
+    EXPECT_EQ(readFile(file), expected);
+
+    run({"ports", "add", "COM7", "rfc2217://127.0.0.1:7003"}, 0);
+    expected += "COM7 rfc2217://127.0.0.1:7003\n";
+    EXPECT_EQ(readFile(file), expected);
+
+    // The same URL again and a number without a line: the file is not written at all.
+    const auto inode = [&] {
+        struct stat info {};
+        return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    const auto before = inode();
+    EXPECT_TRUE(contains(run({"ports", "add", "COM7", "rfc2217://127.0.0.1:7003"}, 0).out, "nothing changed"));
+    EXPECT_TRUE(contains(run({"ports", "remove", "COM4"}, 0).out, "nothing changed"));
+    EXPECT_EQ(inode(), before);
+
+    const auto removed = jsonObjects(run({"--json", "ports", "remove", "COM3"}, 0).out);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0]["event"].toString(), "network-port-removed");
+    EXPECT_EQ(removed[0]["com"].toInt(), 3);
+    EXPECT_EQ(removed[0]["previous"].toString(), "socket://127.0.0.1:4001");
+    EXPECT_TRUE(removed[0]["changed"].toBool());
+    expected.erase(expected.find("COM3 socket://127.0.0.1:4001\n"), 29);
+    EXPECT_EQ(readFile(file), expected);
+
+    // A usage error leaves the file alone; so does one that cannot be written.
+    const Finished usage = run({"ports", "add", "COM17", "rfc2217://127.0.0.1:7000"}, 2);
+    EXPECT_TRUE(contains(usage.err, "\"COM17\"")) << usage.err;
+    EXPECT_EQ(readFile(file), expected);
+    for (const fs::directory_entry& entry : fs::directory_iterator(configDir_))
+        EXPECT_TRUE(entry.path().filename() == "network-ports" || entry.path().filename() == "ports") << entry.path();
+
+    fs::remove(file);
+    fs::create_directory(file);   // where the file should be, a folder: it can be neither read nor replaced
+    for (const auto& args : {std::vector<std::string>{"ports", "add", "COM5", "rfc2217://127.0.0.1:7000"},
+                             std::vector<std::string>{"ports", "remove", "COM5"}}) {
+        const Finished failed = run(args, 3);
+        EXPECT_TRUE(contains(failed.err, "COM5 not changed")) << failed.err;
+        EXPECT_TRUE(contains(failed.err, "network-ports")) << failed.err;
+        EXPECT_TRUE(failed.out.empty()) << failed.out;
+    }
+}
+
 TEST_F(CtlEndToEnd, SeveralPlacesAtOnceEachRunsToItsEnd) {
     sim::SimController& three = addController(3, 5);
     sim::SimController& four = addController(4, 7);

@@ -1,0 +1,82 @@
+// qx530ctl ports add COMn URL, ports remove COMn: the COM numbers given to
+// network ports, one line of the network-ports file each. An edit changes the
+// line of its COM number alone and saves the file in one step; the comments
+// and the lines it cannot read stay as the user wrote them.
+#include "ctl/ctl_run.h"
+#include "link/network_ports_file.h"
+
+namespace {
+
+const char* const ComExpected = "a COM number, COM1 to COM16";
+const char* const UrlExpected = "the URL of a network port, rfc2217://HOST:PORT or socket://HOST:PORT";
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+void readPortsArguments(CommandWords& words) {
+    const std::vector<std::string>& given = words.words();
+    if (given.empty()) return;
+    CtlOptions& options = words.options();
+    const std::string& verb = given[0];
+    if (verb == "add") {
+        options.portsEdit = CtlOptions::PortsEdit::Add;
+    } else if (verb == "remove") {
+        options.portsEdit = CtlOptions::PortsEdit::Remove;
+    } else {
+        words.bad("nothing, add COMn URL or remove COMn", quoted(verb));
+        return;
+    }
+    const bool adding = options.portsEdit == CtlOptions::PortsEdit::Add;
+    if (given.size() < 2) return words.missing(ComExpected);
+    if (adding && given.size() < 3) return words.missing(UrlExpected);
+    if (!words.atMost(adding ? 3 : 2)) return;
+
+    const std::optional<int> comNo = comNumberOf(given[1]);
+    if (!comNo) return words.bad(ComExpected, quoted(given[1]));
+    options.networkComNo = *comNo;
+    if (!adding) return;
+    const ParsedNetworkUrl url = parseNetworkUrl(given[2]);
+    if (!url.url) return words.bad(UrlExpected, quoted(given[2]) + " (" + url.problem + ")");
+    options.networkUrl = url.url;
+}
+
+CtlStatus CtlRun::portsCommand(PlaceTask& at) {
+    if (options_.portsEdit == CtlOptions::PortsEdit::List) return ports(at);
+    return editNetworkPorts();
+}
+
+CtlStatus CtlRun::editNetworkPorts() {
+    const bool adding = options_.portsEdit == CtlOptions::PortsEdit::Add;
+    const int comNo = options_.networkComNo;
+    const std::string com = "COM" + std::to_string(comNo);
+    // What the line said before, to show what an edit replaced or removed.
+    const NetworkPorts before = loadNetworkPorts(configDir_);
+    const auto earlier = before.ports.find(comNo);
+    const std::string earlierUrl = earlier == before.ports.end() ? std::string() : earlier->second.text();
+
+    const NetworkPortsEdit edit =
+        adding ? addNetworkPort(configDir_, comNo, *options_.networkUrl) : removeNetworkPort(configDir_, comNo);
+    if (!edit.ok) {
+        out_.problem(std::string("ports ") + (adding ? "add" : "remove") + ": " + com + " not changed: " + edit.reason);
+        return CtlStatus::PortProblem;
+    }
+
+    CtlEvent event;
+    JsonLine& json = event.json;
+    json.add("event", adding ? "network-port-added" : "network-port-removed").add("com", comNo);
+    if (adding) {
+        const std::string url = options_.networkUrl->text();
+        json.add("url", url);
+        event.text = com + " = " + url;
+        if (!edit.changed) event.text += " (already so; nothing changed)";
+        else if (!earlierUrl.empty()) event.text += " (was " + earlierUrl + ")";
+    } else {
+        event.text = edit.changed ? com + " is no longer a network port" + (earlierUrl.empty() ? "" : " (was " + earlierUrl + ")")
+                                  : com + " has no line in " + networkPortsPath(configDir_) + "; nothing changed";
+    }
+    if (!earlierUrl.empty()) json.add("previous", earlierUrl);
+    json.add("changed", edit.changed).add("file", networkPortsPath(configDir_));
+    out_.print(event);
+    return CtlStatus::Success;
+}
