@@ -5,15 +5,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -24,6 +17,7 @@
 #include "link/link.h"
 #include "support_sim.h"
 #include "test_machine.h"
+#include "../network/ser2net_server.h"
 #include "../ops/scripted_controller.h"
 
 using guitest::ui;
@@ -274,93 +268,12 @@ void ScanTest::findsAUsbAdapterThroughTheAutomaticMap() {
     QVERIFY(numbers.readAll().contains("A50285BI"));
 }
 
-namespace {
-
-// A TCP port on 127.0.0.1 that nothing listens at now (0 when none is given).
-quint16 freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    quint16 port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
-bool listensOnLoopback(quint16 port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
-
-// ser2net serving one device over RFC 2217 on 127.0.0.1, with this
-// configuration alone (never the machine's own), for as long as it lives.
-class Ser2net {
-public:
-    static QString program() {
-        return QStandardPaths::findExecutable("ser2net", {"/usr/sbin", "/usr/local/sbin", "/usr/bin"});
-    }
-
-    // False when it did not come to listen within a few seconds.
-    bool start(const std::string& device, const char* defaultSetting) {
-        port_ = freeLoopbackPort();
-        if (port_ == 0 || !dir_.isValid()) return false;
-        const QString config = dir_.filePath("ser2net.yaml");
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly)) return false;
-        file.write(QString("connection: &controller\n"
-                           "  accepter: telnet(rfc2217),tcp,127.0.0.1,%1\n"
-                           "  connector: serialdev,%2,%3,local\n"
-                           "  options:\n"
-                           "    kickolduser: false\n"
-                           "    chardelay: false\n"
-                           "    mdns: false\n")
-                       .arg(port_)
-                       .arg(QString::fromStdString(device), defaultSetting)
-                       .toUtf8());
-        file.close();
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(program(), {"-n", "-c", config});
-        if (!process_.waitForStarted(5000)) return false;
-        for (int i = 0; i < 100 && process_.state() == QProcess::Running; ++i) {
-            if (listensOnLoopback(port_)) return true;
-            QTest::qWait(50);
-        }
-        return false;
-    }
-    ~Ser2net() {
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) process_.kill();
-        process_.waitForFinished(3000);
-    }
-    quint16 port() const { return port_; }
-    QByteArray output() { return process_.readAll(); }
-
-private:
-    QTemporaryDir dir_;
-    QProcess process_;
-    quint16 port_ = 0;
-};
-
-}  // namespace
-
 void ScanTest::findsAControllerBehindSer2netByItsNetworkComNumber() {
     // COM5 is nowhere but in network-ports: ser2net on 127.0.0.1 in front of
     // the simulated controller's pseudo-terminal, the server's own line
     // setting (9600,n,8,1) not the controller's (38400,n,8,1; even parity
     // cannot be set through ser2net on a pseudo-terminal).
-    if (Ser2net::program().isEmpty()) QSKIP("ser2net is not installed (apt install ser2net)");
+    if (nettest::Ser2net::program().empty()) QSKIP("ser2net is not installed (apt install ser2net)");
     SimBench bench;
     sim::Options options;
     options.configDir = bench.configDir().toStdString();
@@ -369,11 +282,11 @@ void ScanTest::findsAControllerBehindSer2netByItsNetworkComNumber() {
     options.controllerId = "07";
     sim::SimController sim(options);
     QVERIFY(sim.start());
-    Ser2net server;
-    QVERIFY2(server.start(sim.slavePath(), "9600n81"), server.output().constData());
+    nettest::Ser2net server;
+    QVERIFY2(server.start(sim.slavePath(), "9600n81"), server.log().c_str());
     QFile ports(bench.configDir() + "/network-ports");
     QVERIFY(ports.open(QIODevice::WriteOnly));
-    ports.write(QString("COM5 rfc2217://127.0.0.1:%1\n").arg(server.port()).toUtf8());
+    ports.write(("COM5 " + server.url() + "\n").c_str());
     ports.close();
 
     TfrmModule& form = bench.window();
