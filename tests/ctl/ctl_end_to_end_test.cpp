@@ -567,7 +567,7 @@ TEST_F(CtlEndToEnd, PortsListsEveryComNumberWithItsState) {
 TEST_F(CtlEndToEnd, PortsAddAndRemoveEditTheLineOfTheirComNumberAlone) {
     const fs::path file = configDir_ / "network-ports";
     const auto run = [&](const std::vector<std::string>& args, int status) {
-        const Finished done = ctl(args);
+        Finished done = ctl(args);
         EXPECT_EQ(done.status, status) << done.out << done.err;
         return done;
     };

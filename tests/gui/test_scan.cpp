@@ -300,9 +300,9 @@ void ScanTest::findsAControllerBehindSer2netByItsNetworkComNumber() {
     // The line setting reached the controller's line through the server: its
     // find came at its own speed, and the identification followed there.
     const auto log = sim.log();
-    QVERIFY(!log.empty());
-    QCOMPARE(log.back().payload, std::string("07AB"));
-    QCOMPARE(log.back().baud, 38400);
+    const sim::LoggedRequest last = log.empty() ? sim::LoggedRequest{} : log.back();
+    QCOMPARE(last.payload, std::string("07AB"));
+    QCOMPARE(last.baud, 38400);
     QVERIFY(bench.settingsText().contains("\"ScanCommNo\"=dword:00000005"));
     QVERIFY(bench.settingsText().contains("\"ScanBaudRate\"=\"38400,n,8,1\""));
 }
