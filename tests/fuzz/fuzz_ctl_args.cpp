@@ -99,6 +99,10 @@ std::vector<std::string> canonicalWords(const CtlOptions& o) {
         words.push_back(std::to_string(o.lineSetting));
     } else if (name == "send") {
         words.push_back(o.text);
+    } else if (name == "ports" && o.portsEdit != CtlOptions::PortsEdit::List) {
+        const bool adding = o.portsEdit == CtlOptions::PortsEdit::Add;
+        words.insert(words.end(), {adding ? "add" : "remove", "COM" + std::to_string(o.networkComNo)});
+        if (adding && o.networkUrl) words.push_back(o.networkUrl->text());
     }
     return words;
 }
@@ -121,7 +125,8 @@ bool sameOptions(const CtlOptions& a, const CtlOptions& b) {
            a.lineIndex == b.lineIndex && a.allSettings == b.allSettings && a.id == b.id && a.json == b.json &&
            a.trace == b.trace && a.traceFile == b.traceFile && a.language == b.language && sameClock(a.clock, b.clock) &&
            a.alarmKind == b.alarmKind && a.cardId == b.cardId && a.lineSetting == b.lineSetting && a.text == b.text &&
-           a.outputs == b.outputs && a.seconds == b.seconds;
+           a.outputs == b.outputs && a.seconds == b.seconds && a.portsEdit == b.portsEdit &&
+           a.networkComNo == b.networkComNo && a.networkUrl == b.networkUrl;
 }
 
 void checkTaken(const CtlOptions& o, std::string_view input) {
@@ -150,6 +155,11 @@ void checkTaken(const CtlOptions& o, std::string_view input) {
     check(o.outputs.size() == 4 && o.outputs.find_first_not_of("01") == std::string::npos, "outputs not four bits",
           input);
     check(o.seconds >= 0 && o.seconds <= MaxSeconds, "--seconds out of range", input);
+    check(o.portsEdit == CtlOptions::PortsEdit::List ||
+              (std::string(command.name) == "ports" && o.networkComNo >= 1 && o.networkComNo <= 16),
+          "a network-ports edit without its COM number, or on another command", input);
+    check((o.portsEdit == CtlOptions::PortsEdit::Add) == o.networkUrl.has_value(),
+          "a URL without ports add, or ports add without one", input);
     check(command.timed || (o.seconds == 0 && o.outputs == "0000"), "--seconds or --outputs on an untimed command",
           input);
     switch (command.reach) {
