@@ -1,19 +1,22 @@
 // qx530ctl ports: every COM number, its device, what the system knows of it
 // and whether it can be opened now; then the devices without a number.
 #include "ctl/ctl_run.h"
+#include "i18n/failures.h"
+#include "i18n/reasons.h"
 #include "link/com_map.h"
 #include "link/port_report.h"
 
 namespace {
 
-CtlEvent entryEvent(const PortReportEntry& entry) {
+CtlEvent entryEvent(const PortReportEntry& entry, int language) {
+    const LinkFailure& availability = entry.availability;
     CtlEvent event;
-    event.text = entry.describe();
+    event.text = portListLine(entry.label, availability, language);
     JsonLine& json = event.json;
     json.add("event", "port");
     if (entry.comNumber) json.add("com", *entry.comNumber);
-    json.add("device", entry.devicePath).add("state", portStateName(entry.availability.state))
-        .add("reason", entry.availability.reason).add("label", entry.label);
+    json.add("device", entry.devicePath).add("state", portStateName(availability.error))
+        .add("reason", portStateText(availability, language)).add("label", entry.label);
     // What the system knows of the device, where it knows it.
     const std::pair<const char*, const std::string*> facts[] = {
         {"identity", &entry.identity},       {"kernelName", &entry.kernelName},
@@ -26,15 +29,14 @@ CtlEvent entryEvent(const PortReportEntry& entry) {
         if (!value->empty()) json.add(key, *value);
     if (entry.onboard) json.add("onboard", true);
     if (entry.network) json.add("network", true);
-    const PortAvailability& availability = entry.availability;
-    if (availability.state == PortState::PermissionDenied) {
+    if (availability.error == LinkError::PermissionDenied) {
         json.add("group", availability.group);
-        if (!availability.fixCommand.empty())
-            json.add("fix", availability.fixCommand).add("newLoginNeeded", availability.newLoginNeeded);
+        if (const std::string fix = groupFixCommand(availability); !fix.empty())
+            json.add("fix", fix).add("newLoginNeeded", true);
     }
-    if (availability.state == PortState::InUse) {
+    if (availability.error == LinkError::PortInUse) {
         if (!availability.holders.empty()) json.add("holders", holderNames(availability.holders));
-        json.add("modemManager", availability.modemManager);
+        json.add("modemManager", modemManagerHolds(availability));
     }
     return event;
 }
@@ -46,17 +48,18 @@ CtlStatus CtlRun::ports(PlaceTask& /*at*/) {
     const PortReport report = portReport(map);
 
     CtlEvent head;
-    head.text = report.manualMap        ? "COM ports by hand: the links in " + configDir_ + "/ports"
-                : report.systemNumbered ? std::string("COM ports as the system numbers them")
-                                        : "COM ports numbered automatically, kept in " + configDir_ + "/com-numbers";
+    const PortNumbering numbering = report.manualMap        ? PortNumbering::ByHand
+                                    : report.systemNumbered ? PortNumbering::BySystem
+                                                            : PortNumbering::Automatic;
+    head.text = portNumberingText(numbering, configDir_, language_).toStdString();
     head.json.add("event", "map").add("manual", report.manualMap).add("ports", static_cast<int>(report.entries.size()));
     out_.print(head);
     if (!report.numbersStatus.ok()) out_.problem(report.numbersStatus.reason);
     for (const std::string& problem : report.networkPortsProblems) out_.problem(problem);
-    for (const PortReportEntry& entry : report.entries) out_.print(entryEvent(entry));
+    for (const PortReportEntry& entry : report.entries) out_.print(entryEvent(entry, language_));
     if (report.entries.empty() && !out_.json()) {
         CtlEvent none;
-        none.text = "no serial ports found";
+        none.text = noPortsText(language_).toStdString();
         out_.print(none);
     }
     return CtlStatus::Success;

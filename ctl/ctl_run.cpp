@@ -9,7 +9,7 @@
 #include "link/com_map.h"
 #include "link/line_settings.h"
 #include "link/port_report.h"
-#include "link/trace_format.h"
+#include "trace/trace_format.h"
 #include "qx_version.h"
 #include "store/program_backend.h"
 

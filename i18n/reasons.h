@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "link/link_error.h"
+#include "i18n/failures.h"
 #include "ops/sequences.h"
 
 // The device first when the failure names one, then what happened and what
@@ -23,3 +23,12 @@ QString scanProgressText(int comNo, int settingNo, int language);
 // that no controller answered. A missing port is told without advice (most
 // numbers have none).
 QString scanSummaryText(const std::vector<ops::PortTry>& ports, bool stopped, int language);
+
+// How the port list's COM numbers are given: by hand (the links in
+// <configDir>/ports), as the system numbers them, or automatically (kept in
+// <configDir>/com-numbers).
+enum class PortNumbering { ByHand, BySystem, Automatic };
+// The port list's first line: "COM ports by hand: the links in /home/u/.config/qx530/ports"
+QString portNumberingText(PortNumbering numbering, const std::string& configDir, int language);
+// "no serial ports found"
+QString noPortsText(int language);

@@ -40,7 +40,8 @@ LinkFailure Link::open(int comNo, const std::string& lineSetting) {
     event.comNo = comNo;
     event.lineSetting = lineSetting;
     event.outcome = result.failure.error;
-    event.text = result.failure.failed() ? describeFailure(result.failure) : result.failure.device;
+    if (result.failure.failed()) event.failure = result.failure;
+    else event.text = result.failure.device;
     if (device_ && !device_->traceNote().empty()) event.text += " (" + device_->traceNote() + ")";
     notifyTrace(std::move(event));
     return result.failure;
@@ -62,7 +63,7 @@ void Link::close() {
 void Link::noteLineSettingFixed() {
     (void)fail(LinkError::LineSettingRefused);
     lastFailure_.device = devicePath_;
-    lastFailure_.systemText = fixedLineSetting();
+    lastFailure_.lineSettingIsServers = true;
 }
 
 void Link::pause(int milliseconds) { clock_->sleepMs(milliseconds); }

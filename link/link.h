@@ -47,7 +47,8 @@ struct TraceEvent {
     std::string lineSetting;
     std::vector<uint8_t> bytes;      // Sent: the request; Received: what arrived
     LinkError outcome = LinkError::None;
-    std::string text;                // Open failures: the reason; Note: the note
+    LinkFailure failure;             // Open: why it failed
+    std::string text;                // Open: the device opened; Note: the note
 };
 using TraceHook = std::function<void(const TraceEvent&)>;
 
@@ -93,7 +94,7 @@ public:
     // network port); empty when it can, or when no port is open.
     std::string fixedLineSetting() const { return device_ ? device_->fixedLineSetting() : std::string(); }
     // Records that a change of line setting was refused before anything was
-    // sent, with the reason fixedLineSetting() gave.
+    // sent: the line setting is the device server's.
     void noteLineSettingFixed();
 
     // A blocking pause on the link's clock; nothing else runs meanwhile.

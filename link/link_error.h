@@ -2,6 +2,9 @@
 // Why the link could not do what was asked, kept as a value from the port up
 // to the person: one error code plus the facts that explain it.
 #include <string>
+#include <vector>
+
+#include "link/port_holders.h"
 
 enum class LinkError {
     None,
@@ -36,19 +39,14 @@ struct LinkFailure {
     std::string device;        // "/dev/ttyUSB0", "\\.\COM3"
     std::string deviceLabel;   // "FT232R, A50285BI": what the system knows of it
     std::string group;         // PermissionDenied: the group that may open it
-    std::string holder;        // PortInUse: "minicom (pid 4242)" when known
-    std::string systemText;    // the system's own words (strerror, FormatMessage)
+    bool userInGroup = false;  // PermissionDenied: the user is listed in that group, but not for this login
+    std::vector<PortHolder> holders;   // PortInUse: who holds it, where the system tells
+    bool modemManagerLikely = false;   // PortInUse: no holder seen, but ModemManager runs and likely holds it
+    bool lineSettingIsServers = false; // LineSettingRefused: a raw TCP port, whose line the device server sets
+    std::string systemText;    // the system's own words (strerror, FormatMessage, the server's answer)
 
     bool failed() const { return error != LinkError::None; }
 };
 
-// A stable lower-case name for traces, JSON and logs: "no-reply", "in-use".
-const char* linkErrorName(LinkError error);
-
-// True for failures of the machine (the port could not be used) rather than of
-// the controller (it did not answer, or answered badly).
-bool isPortProblem(LinkError error);
-
-// One line in English for logs and the trace:
-// "COM3 = /dev/ttyUSB0 (FT232R): in use by minicom (pid 4242)".
-std::string describeFailure(const LinkFailure& failure);
+// The words for a failure, its stable name and whether it is the port's or the
+// controller's live above the link, in one table (i18n/failures.h).

@@ -11,7 +11,6 @@ namespace {
 constexpr std::size_t ReceiveChunk = 512;
 constexpr int ReadWaitMs = 1;
 constexpr int MaxDiscardReads = 64;   // a server that never stops talking is not waited out
-constexpr const char* ClaimHolder = "another qx530config or qx530ctl on this PC";
 
 OpenResult failure(const std::string& device, LinkError error, std::string systemText = {}) {
     OpenResult result;
@@ -49,7 +48,7 @@ OpenResult NetworkPort::open(const NetworkUrl& url, const std::string& lineSetti
     if (!claim.claim) {
         OpenResult refused = failure(device, claim.inUse ? LinkError::PortInUse : LinkError::SystemError,
                                      claim.systemText);
-        if (claim.inUse) refused.failure.holder = ClaimHolder;
+        if (claim.inUse) refused.failure.holders = {PortHolder::anotherCopy()};
         return refused;
     }
 
@@ -197,15 +196,15 @@ std::string NetworkPort::fixedLineSetting() const {
     return "raw TCP: the line setting belongs to the device server and cannot be changed from here";
 }
 
-PortAvailability probeNetworkPort(const NetworkUrl& url, int timeoutMs) {
-    PortAvailability availability;
+LinkFailure probeNetworkPort(const NetworkUrl& url, int timeoutMs) {
+    LinkFailure failure;
+    failure.device = url.text();
     const NetworkClaimResult claim = claimNetworkPort(url.host, url.port);
     if (claim.inUse) {
-        availability.state = PortState::InUse;
-        availability.reason = std::string("in use by ") + ClaimHolder;
-        return availability;
+        failure.error = LinkError::PortInUse;
+        failure.holders = {PortHolder::anotherCopy()};
+        return failure;
     }
-    LinkFailure failure;
     const ResolvedHost host = resolveHost(url.host, timeoutMs, {});
     failure.error = host.error;
     failure.systemText = host.systemText;
@@ -215,11 +214,12 @@ PortAvailability probeNetworkPort(const NetworkUrl& url, int timeoutMs) {
         if (connection.error == LinkError::None) break;
         failure.error = connection.error;
         failure.systemText = connection.systemText;
-        if (i + 1 < host.addresses.size()) failure = {};
+        if (i + 1 < host.addresses.size()) {
+            failure.error = LinkError::None;
+            failure.systemText.clear();
+        }
     }
-    availability.state = failure.failed() ? PortState::Unusable : PortState::Ready;
-    availability.reason = failure.failed() ? describeFailure(failure) : "answers a connect";
-    return availability;
+    return failure;
 }
 
 std::optional<OpenResult> openNetworkComPort(const std::string& configDir, int comNo, const std::string& lineSetting,

@@ -1,36 +1,13 @@
 #pragma once
-// Whether a serial device can be opened now, and if not, why and what fixes
-// it. Looking must not disturb a port in use (by this program or another):
-// the answer comes from stat/access and the /proc scan, and only when those
-// leave it open from an open that is closed at once.
+// Whether a serial device can be opened now, and if not, why. Looking must
+// not disturb a port in use (by this program or another): the answer comes
+// from stat/access and the /proc scan, and only when those leave it open from
+// an open that is closed at once.
 #include <string>
 #include <vector>
 
+#include "link/link_error.h"
 #include "link/port_holders.h"
-
-enum class PortState {
-    Ready,
-    PermissionDenied,   // the user lacks the device's group
-    InUse,              // another program holds it
-    Missing,            // no such device (unplugged, or a link to nothing)
-    Unusable,           // anything else the system refuses, with its own text
-};
-
-// "minicom (pid 4242), this program (qx530config, pid 977)"
-std::string holderNames(const std::vector<PortHolder>& holders);
-
-// "ready", "permission-denied", "in-use", "missing", "unusable"
-const char* portStateName(PortState state);
-
-struct PortAvailability {
-    PortState state = PortState::Missing;
-    std::string group;               // PermissionDenied: the device's group
-    std::string fixCommand;          // PermissionDenied: sudo usermod -aG GROUP $USER
-    bool newLoginNeeded = false;     // PermissionDenied: the fix takes effect at the next login
-    std::vector<PortHolder> holders; // InUse: who holds it, where /proc tells
-    bool modemManager = false;       // InUse: ModemManager holds it, or is running and likely does
-    std::string reason;              // one line for the user
-};
 
 // What the system says about one device; gathered by checkPortAvailability,
 // filled by hand in tests.
@@ -45,9 +22,20 @@ struct PortFacts {
     int trialOpenError = 0;            // errno of the trial open or lock, 0 when fine or not tried
 };
 
-// The verdict from the facts alone.
-PortAvailability judgePortAvailability(const PortFacts& facts);
+// The verdict from the facts alone, as a failure of opening the device: none
+// when it can be opened now; NoSuchPort when it is missing; PermissionDenied
+// with its group; PortInUse with its holders, or ModemManager likely; or
+// SystemError with the system's words.
+LinkFailure judgePortAvailability(const PortFacts& facts);
 
 // Gathers the facts for a device (holders from a scan made beforehand for all
 // the devices asked about) and judges them.
-PortAvailability checkPortAvailability(const std::string& devicePath, const HolderScan& scan);
+LinkFailure checkPortAvailability(const std::string& devicePath, const HolderScan& scan);
+
+// ModemManager holds the port, or likely does: it examines newly plugged
+// modem-like devices for some seconds.
+bool modemManagerHolds(const LinkFailure& failure);
+
+// Adds what the port's availability knows to a failed open of the same kind:
+// who holds it, or which group may open it. Facts the open found itself stay.
+void addPortFacts(LinkFailure& failure, const LinkFailure& availability);

@@ -7,10 +7,23 @@
 #include <vector>
 
 struct PortHolder {
-    int pid = 0;
+    int pid = 0;           // 0: not known (Windows tells no holder)
     std::string program;   // /proc/<pid>/comm
     bool thisProgram = false;
-    bool operator==(const PortHolder&) const = default;
+    std::string lockFile = {};   // the lock file that named it; empty when /proc showed it
+    // Another copy of this program, known only by the claim it holds on the
+    // port (its process is not named): no pid, no program.
+    bool otherCopy = false;
+    static PortHolder anotherCopy() {
+        PortHolder holder;
+        holder.otherCopy = true;
+        return holder;
+    }
+    // The same holder, however it was found.
+    bool operator==(const PortHolder& other) const {
+        return pid == other.pid && program == other.program && thisProgram == other.thisProgram &&
+               otherCopy == other.otherCopy;
+    }
 };
 
 struct HolderScan {

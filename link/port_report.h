@@ -24,11 +24,8 @@ struct PortReportEntry {
     std::string usbProduct;
     bool onboard = false;
     bool network = false;           // a port behind a network device server: devicePath is its URL
-    PortAvailability availability;
+    LinkFailure availability;       // why it cannot be opened now; none: ready
     std::string label;              // "COM3 = /dev/ttyUSB0 (FT232R, A50285BI)"
-
-    // The label and the reason: "COM3 = /dev/ttyUSB0 (FT232R, A50285BI): in use by minicom (pid 4242)"
-    std::string describe() const { return label + ": " + availability.reason; }
 };
 
 struct PortReport {

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "link/trace_format.h"
+#include "trace/trace_format.h"
 
 Q_LOGGING_CATEGORY(linkTraceCategory, "qx530.link", QtWarningMsg)
 

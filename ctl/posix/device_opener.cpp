@@ -10,10 +10,7 @@ OpenResult openSerialDevice(const std::string& devicePath, const std::string& li
     if (result.failure.device.empty()) result.failure.device = devicePath;
     // Who holds it, or which group may open it, as the COM ports tell.
     if (result.failure.error == LinkError::PortInUse || result.failure.error == LinkError::PermissionDenied) {
-        const PortAvailability availability =
-            checkPortAvailability(devicePath, scanPortHolders({devicePath}, systemRoot()));
-        if (result.failure.holder.empty()) result.failure.holder = holderNames(availability.holders);
-        if (result.failure.group.empty()) result.failure.group = availability.group;
+        addPortFacts(result.failure, checkPortAvailability(devicePath, scanPortHolders({devicePath}, systemRoot())));
     }
     return result;
 }

@@ -40,7 +40,7 @@ int trialOpen(const std::string& devicePath) {
 
 }  // namespace
 
-PortAvailability checkPortAvailability(const std::string& devicePath, const HolderScan& scan) {
+LinkFailure checkPortAvailability(const std::string& devicePath, const HolderScan& scan) {
     PortFacts facts;
     struct stat info {};
     facts.exists = !devicePath.empty() && ::stat(devicePath.c_str(), &info) == 0;

@@ -64,12 +64,13 @@ void addLockFileHolders(HolderScan& scan, const std::string& root, const std::st
         const fs::path real = fs::canonical(path, ec);
         const std::string name = (ec ? fs::path(path) : real).filename().string();
         for (const char* folder : {"run/lock", "var/lock"}) {
-            const int pid = lockFileHolder(underRoot(root, std::string(folder) + "/LCK.." + name));
+            const std::string lockFile = underRoot(root, std::string(folder) + "/LCK.." + name);
+            const int pid = lockFileHolder(lockFile);
             if (pid <= 0) continue;
             const std::string process = procFolder + "/" + std::to_string(pid);
             if (!fs::exists(process, ec)) continue;
             if (std::none_of(holders.begin(), holders.end(), [&](const PortHolder& h) { return h.pid == pid; }))
-                holders.push_back({pid, programName(process), pid == ::getpid()});
+                holders.push_back({pid, programName(process), pid == ::getpid(), lockFile});
             break;
         }
     }

@@ -257,10 +257,7 @@ OpenResult openComPort(int comNo, const std::string& lineSetting, const OpenWait
     if (const auto entry = portReportFor(map, comNo)) {
         if (result.failure.device.empty()) result.failure.device = entry->devicePath;
         result.failure.deviceLabel = portDetails(*entry);
-        if (result.failure.error == LinkError::PortInUse)
-            result.failure.holder = holderNames(entry->availability.holders);
-        if (result.failure.error == LinkError::PermissionDenied && result.failure.group.empty())
-            result.failure.group = entry->availability.group;
+        addPortFacts(result.failure, entry->availability);
     }
     return result;
 }

@@ -8,10 +8,13 @@
 
 #include <windows.h>
 
+#include "link/port_holders.h"
+
 class PortClaim {
 public:
-    // Who holds a port whose claim is taken, for the reason shown.
-    static constexpr const char* Holder = "another qx530config or qx530ctl";
+    // Who holds a port whose claim is taken: another copy of this program,
+    // whose process Windows does not name.
+    static PortHolder holder() { return PortHolder::anotherCopy(); }
 
     // Takes the claim on the device, if nobody else holds it.
     explicit PortClaim(const std::string& devicePath);

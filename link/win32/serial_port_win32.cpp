@@ -58,7 +58,7 @@ OpenResult Win32SerialPort::open(const std::string& devicePath, const std::strin
     if (claim->error() != 0) return failure(LinkError::SystemError, devicePath, claim->error());
     if (!claim->held()) {
         OpenResult result = failure(LinkError::PortInUse, devicePath, ERROR_SUCCESS);
-        result.failure.holder = PortClaim::Holder;
+        result.failure.holders = {PortClaim::holder()};
         return result;
     }
     const HANDLE handle = ::CreateFileW(store::widen(devicePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,

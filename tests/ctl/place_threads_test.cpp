@@ -22,7 +22,7 @@
 #include "link/frame.h"
 #include "link/line_settings.h"
 #include "link/serial_port.h"
-#include "link/trace_format.h"
+#include "trace/trace_format.h"
 #include "ops/sequences.h"
 #include "sim/controller_model.h"
 #include "sim/sim_controller.h"

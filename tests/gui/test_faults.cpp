@@ -40,9 +40,9 @@ void verifyUsable(TfrmModule& form) {
 
 // A child process that holds a device open (as another program would) until
 // it is killed.
-class PortHolder {
+class HoldingProcess {
 public:
-    explicit PortHolder(const std::string& device) {
+    explicit HoldingProcess(const std::string& device) {
         int ready[2];
         if (pipe(ready) != 0) qFatal("pipe");
         pid_ = fork();
@@ -58,7 +58,7 @@ public:
         close(ready[1]);
         holding_ = ok == '1';
     }
-    ~PortHolder() {
+    ~HoldingProcess() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
@@ -167,7 +167,7 @@ void FaultsTest::portHeldByAnotherProcess() {
     SimBench bench;
     auto& sim = bench.addController();
     bench.scanAndForget();
-    PortHolder holder(sim.linkPath());
+    HoldingProcess holder(sim.linkPath());
     QVERIFY(holder.holding());
     TfrmModule& form = bench.window();
     (form.*handler)();

@@ -604,12 +604,24 @@ void WindowTest::chineseTextsHaveGlyphs() {
     QStringList reasons;
     for (int language = 1; language <= 2; ++language) {
         for (int error = int(LinkError::NoSuchPort); error <= int(LinkError::Stopped); ++error) {
-            for (const auto& [group, holder] : {std::pair{"dialout", "minicom (pid 1)"},
-                                                std::pair{"root", "ModemManager (pid 2)"}, std::pair{"", ""}}) {
+            struct Facts {
+                const char* group;
+                std::vector<PortHolder> holders;
+                bool inGroup;
+                bool likelyModemManager;
+            };
+            const Facts choices[] = {{"dialout", {{1, "minicom"}, {3, "qx530config", true}}, false, false},
+                                     {"root", {{2, "ModemManager"}}, false, false},
+                                     {"dialout", {{0, ""}}, true, false},
+                                     {"", {}, false, true},
+                                     {"", {}, false, false}};
+            for (const Facts& facts : choices) {
                 LinkFailure failure;
                 failure.error = LinkError(error);
-                failure.group = group;
-                failure.holder = holder;
+                failure.group = facts.group;
+                failure.holders = facts.holders;
+                failure.userInGroup = facts.inGroup;
+                failure.modemManagerLikely = facts.likelyModemManager;
                 reasons << reasonText(failure, language);
             }
         }

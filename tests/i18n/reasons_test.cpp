@@ -107,7 +107,7 @@ TEST(Reasons, WholeTextsInEnglish) {
 
 TEST(Reasons, WholeTextsInChinese) {
     LinkFailure holder = onDevice(LinkError::PortInUse);
-    holder.holder = "minicom (pid 4242)";
+    holder.holders = {{4242, "minicom"}};
     EXPECT_EQ(reason(holder, Simplified),
               "COM3 = /dev/ttyUSB0 (FT232R, A50285BI)：正被 minicom (pid 4242) 使用。请关闭该程序后再试。");
     EXPECT_EQ(reason(holder, Traditional),
@@ -125,24 +125,24 @@ TEST(Reasons, FactsChooseTheAdviceInEveryLanguage) {
         const char* name;
         LinkError error;
         const char* group;
-        const char* holder;
+        std::vector<PortHolder> holders;
         std::vector<std::string> present;   // in all three languages
         std::vector<std::string> absent;
     };
     const Case cases[] = {
-        {"group named", LinkError::PermissionDenied, "uucp", "", {"uucp", "`sudo usermod -aG uucp $USER`"}, {"root"}},
-        {"root's node", LinkError::PermissionDenied, "root", "", {"root", "udev", "dialout"}, {"usermod"}},
-        {"group unknown", LinkError::PermissionDenied, "", "", {}, {"usermod", "udev"}},
-        {"holder named", LinkError::PortInUse, "", "minicom (pid 4242)", {"minicom (pid 4242)"}, {"ModemManager"}},
-        {"ModemManager holds it", LinkError::PortInUse, "", "ModemManager (pid 812)",
+        {"group named", LinkError::PermissionDenied, "uucp", {}, {"uucp", "`sudo usermod -aG uucp $USER`"}, {"root"}},
+        {"root's node", LinkError::PermissionDenied, "root", {}, {"root", "udev", "dialout"}, {"usermod"}},
+        {"group unknown", LinkError::PermissionDenied, "", {}, {}, {"usermod", "udev"}},
+        {"holder named", LinkError::PortInUse, "", {{4242, "minicom"}}, {"minicom (pid 4242)"}, {"ModemManager"}},
+        {"ModemManager holds it", LinkError::PortInUse, "", {{812, "ModemManager"}},
          {"ModemManager (pid 812)", "ID_MM_DEVICE_IGNORE"}, {}},
-        {"holder unknown", LinkError::PortInUse, "", "", {}, {"ModemManager", "pid"}},
+        {"holder unknown", LinkError::PortInUse, "", {}, {}, {"ModemManager", "pid"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LinkFailure f = failureOf(c.error);
         f.group = c.group;
-        f.holder = c.holder;
+        f.holders = c.holders;
         std::set<std::string> texts;
         for (int language : {English, Simplified, Traditional}) {
             SCOPED_TRACE(language);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <functional>
 
+#include "i18n/failures.h"
 #include "link/frame.h"
 #include "link/link.h"
 #include "scripted_device.h"

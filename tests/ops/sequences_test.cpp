@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "i18n/failures.h"
 #include "link/commands.h"
 #include "ops/sequences.h"
 #include "scripted_controller.h"

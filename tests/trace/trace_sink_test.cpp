@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "link/trace_format.h"
+#include "trace/trace_format.h"
 #include "trace/trace_sink.h"
 
 namespace {

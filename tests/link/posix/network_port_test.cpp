@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "i18n/failures.h"
 #include "link/frame.h"
 #include "link/link.h"
 #include "link/network_port.h"
@@ -181,7 +182,9 @@ TEST(NetworkPort, ASecondOpenOfTheSameServerPortIsInUse) {
     // The claim is on the server's port, whatever the scheme.
     const OpenResult second = NetworkPort::open(server.url(NetworkScheme::Rfc2217), "19200,e,8,1");
     EXPECT_EQ(second.failure.error, LinkError::PortInUse);
-    EXPECT_EQ(second.failure.holder, "another qx530config or qx530ctl on this PC");
+    EXPECT_EQ(second.failure.holders, std::vector<PortHolder>{PortHolder::anotherCopy()});
+    EXPECT_EQ(describeFailure(second.failure), server.url(NetworkScheme::Rfc2217).text() +
+                                                   ": in use by another qx530config or qx530ctl on this PC");
     first.device.reset();
 }
 

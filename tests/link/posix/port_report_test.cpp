@@ -6,9 +6,10 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include "i18n/failures.h"
+#include "link/link.h"
 #include "link/port_access.h"
 #include "link/port_report.h"
-#include "link/link.h"
 #include "link/serial_port.h"
 #include "test_machine.h"
 
@@ -32,7 +33,7 @@ TEST(PortAvailability, VerdictFromTheFacts) {
     struct Case {
         const char* name;
         PortFacts facts;
-        PortState state;
+        LinkError state;
         std::vector<std::string> inReason;
         bool modemManager = false;
     };
@@ -42,42 +43,43 @@ TEST(PortAvailability, VerdictFromTheFacts) {
         return facts;
     };
     const Case cases[] = {
-        {"ready", present, PortState::Ready, {"ready"}},
-        {"missing", with([](PortFacts& f) { f.exists = false; }), PortState::Missing, {"missing"}},
-        {"denied", with([](PortFacts& f) { f.accessError = EACCES; }), PortState::PermissionDenied,
+        {"ready", present, LinkError::None, {"ready"}},
+        {"missing", with([](PortFacts& f) { f.exists = false; }), LinkError::NoSuchPort, {"missing"}},
+        {"denied", with([](PortFacts& f) { f.accessError = EACCES; }), LinkError::PermissionDenied,
          {"group dialout", "sudo usermod -aG dialout $USER", "log out and in again"}},
         {"denied, already listed in the group",
-         with([](PortFacts& f) { f.accessError = EACCES; f.userListedInGroup = true; }), PortState::PermissionDenied,
+         with([](PortFacts& f) { f.accessError = EACCES; f.userListedInGroup = true; }), LinkError::PermissionDenied,
          {"you are in group dialout", "log out and in again"}},
         {"denied, the node still root's", with([](PortFacts& f) { f.accessError = EACCES; f.group = "root"; }),
-         PortState::PermissionDenied, {"root alone", "udev rule"}},
-        {"held by a named program", with([](PortFacts& f) { f.holders = {{4242, "minicom"}}; }), PortState::InUse,
+         LinkError::PermissionDenied, {"root alone", "udev rule"}},
+        {"held by a named program", with([](PortFacts& f) { f.holders = {{4242, "minicom"}}; }), LinkError::PortInUse,
          {"in use by minicom (pid 4242)"}},
-        {"held by ModemManager", with([](PortFacts& f) { f.holders = {{812, "ModemManager"}}; }), PortState::InUse,
+        {"held by ModemManager", with([](PortFacts& f) { f.holders = {{812, "ModemManager"}}; }), LinkError::PortInUse,
          {"ModemManager (pid 812)", "wait and try again"}, true},
         {"held, holder unseen", with([](PortFacts& f) { f.holderScanComplete = false; f.trialOpenError = EBUSY; }),
-         PortState::InUse, {"in use by another program"}},
+         LinkError::PortInUse, {"in use by another program"}},
         {"held, holder unseen, ModemManager running",
          with([](PortFacts& f) { f.holderScanComplete = false; f.trialOpenError = EWOULDBLOCK; f.modemManagerRunning = true; }),
-         PortState::InUse, {"likely ModemManager"}, true},
-        {"node without hardware", with([](PortFacts& f) { f.trialOpenError = ENXIO; }), PortState::Missing, {"missing"}},
-        {"other refusal", with([](PortFacts& f) { f.trialOpenError = EIO; }), PortState::Unusable, {"Input/output error"}},
+         LinkError::PortInUse, {"likely ModemManager"}, true},
+        {"node without hardware", with([](PortFacts& f) { f.trialOpenError = ENXIO; }), LinkError::NoSuchPort, {"missing"}},
+        {"other refusal", with([](PortFacts& f) { f.trialOpenError = EIO; }), LinkError::SystemError, {"Input/output error"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PortAvailability verdict = judgePortAvailability(c.facts);
-        EXPECT_EQ(verdict.state, c.state) << portStateName(verdict.state);
-        for (const std::string& part : c.inReason) EXPECT_TRUE(contains(verdict.reason, part)) << verdict.reason;
-        EXPECT_EQ(verdict.modemManager, c.modemManager);
-        if (c.state == PortState::PermissionDenied) {
-            EXPECT_EQ(verdict.fixCommand, verdict.group == "root" ? "" : "sudo usermod -aG dialout $USER");
+        const LinkFailure verdict = judgePortAvailability(c.facts);
+        EXPECT_EQ(verdict.error, c.state) << portStateName(verdict.error);
+        const std::string reason = portStateText(verdict, 0);
+        for (const std::string& part : c.inReason) EXPECT_TRUE(contains(reason, part)) << reason;
+        EXPECT_EQ(modemManagerHolds(verdict), c.modemManager);
+        if (c.state == LinkError::PermissionDenied) {
+            EXPECT_EQ(groupFixCommand(verdict), verdict.group == "root" ? "" : "sudo usermod -aG dialout $USER");
         }
     }
 
-    const PortAvailability denied = judgePortAvailability(cases[2].facts);
+    const LinkFailure denied = judgePortAvailability(cases[2].facts);
     EXPECT_EQ(denied.group, "dialout");
-    EXPECT_EQ(denied.fixCommand, "sudo usermod -aG dialout $USER");
-    EXPECT_TRUE(denied.newLoginNeeded);
+    EXPECT_EQ(groupFixCommand(denied), "sudo usermod -aG dialout $USER");
+    EXPECT_EQ(portStateName(denied.error), std::string("permission-denied"));
 }
 
 TEST(PortReport, EveryNumberWithItsDeviceAndState) {
@@ -99,20 +101,20 @@ TEST(PortReport, EveryNumberWithItsDeviceAndState) {
 
     const PortReportEntry& onboard = report.entries[0];
     EXPECT_EQ(onboard.label, "COM1 = " + machine.devicePath("ttyS0") + " (on-board)");
-    EXPECT_EQ(onboard.availability.state, PortState::Ready);
+    EXPECT_EQ(onboard.availability.error, LinkError::None);
 
     const PortReportEntry& gone = report.entries[1];
     EXPECT_EQ(gone.comNumber, 2);
     EXPECT_EQ(gone.devicePath, "");
     EXPECT_EQ(gone.label, "COM2 = usb-Prolific_USB-Serial_Controller_D-if00-port0");
-    EXPECT_EQ(gone.availability.state, PortState::Missing);
+    EXPECT_EQ(gone.availability.error, LinkError::NoSuchPort);
 
     const PortReportEntry& acm = report.entries[2];
     EXPECT_EQ(acm.comNumber, 3);
     EXPECT_EQ(acm.label, "COM3 = " + machine.devicePath("ttyACM0") + " (u-blox GNSS receiver)");
-    EXPECT_TRUE(contains(acm.describe(), "in use by ModemManager (pid 812)")) << acm.describe();
-    EXPECT_EQ(acm.availability.state, PortState::InUse);
-    EXPECT_TRUE(acm.availability.modemManager);
+    EXPECT_TRUE(contains(portListLine(acm.label, acm.availability, 0), "in use by ModemManager (pid 812)")) << portListLine(acm.label, acm.availability, 0);
+    EXPECT_EQ(acm.availability.error, LinkError::PortInUse);
+    EXPECT_TRUE(modemManagerHolds(acm.availability));
     EXPECT_EQ(acm.availability.holders, (std::vector<PortHolder>{{812, "ModemManager"}}));
 
     const PortReportEntry& ftdi = report.entries[3];
@@ -123,8 +125,8 @@ TEST(PortReport, EveryNumberWithItsDeviceAndState) {
     EXPECT_EQ(ftdi.usbVendorId, "0403");
     EXPECT_EQ(ftdi.usbProductId, "6001");
     EXPECT_EQ(ftdi.usbSerial, "A50285BI");
-    EXPECT_EQ(ftdi.availability.state, PortState::Ready);
-    EXPECT_EQ(ftdi.describe(), ftdi.label + ": ready");
+    EXPECT_EQ(ftdi.availability.error, LinkError::None);
+    EXPECT_EQ(portListLine(ftdi.label, ftdi.availability, 0), ftdi.label + ": ready");
     EXPECT_EQ(portDetails(ftdi), "FT232R, A50285BI");
 }
 
@@ -141,7 +143,7 @@ TEST(PortReport, DevicesWithoutANumberAreListedLast) {
     const PortReportEntry& last = report.entries[16];
     EXPECT_EQ(last.comNumber, std::nullopt);
     EXPECT_EQ(last.label, "no COM number: " + machine.devicePath("ttyUSB15") + " (FT232R, SER15)");
-    EXPECT_EQ(last.availability.state, PortState::Ready);
+    EXPECT_EQ(last.availability.error, LinkError::None);
     EXPECT_EQ(portReportFor(map, 16)->devicePath, machine.devicePath("ttyUSB14"));
 }
 
@@ -158,9 +160,9 @@ TEST(PortReport, ByHandMapAndComNumbersProblems) {
     EXPECT_TRUE(report.manualMap);
     ASSERT_EQ(report.entries.size(), 2u);
     EXPECT_EQ(report.entries[0].label, "COM5 = " + machine.root() + "/dev/serial/by-id/" + Ftdi.byId + " (FT232R, A50285BI)");
-    EXPECT_EQ(report.entries[0].availability.state, PortState::Ready);
+    EXPECT_EQ(report.entries[0].availability.error, LinkError::None);
     EXPECT_EQ(report.entries[1].label, "COM6 = /dev/does-not-exist");
-    EXPECT_EQ(report.entries[1].availability.state, PortState::Missing);
+    EXPECT_EQ(report.entries[1].availability.error, LinkError::NoSuchPort);
     EXPECT_EQ(portReportFor(byHand, 7), std::nullopt);
 
     fs::remove_all(ports);
@@ -188,11 +190,12 @@ TEST(PortReport, LookingDoesNotDisturbOurOwnOpenPort) {
     ComPortMap map(machine.configDir());
     const auto entry = portReportFor(map, 1);
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->availability.state, PortState::InUse);
+    EXPECT_EQ(entry->availability.error, LinkError::PortInUse);
     ASSERT_EQ(entry->availability.holders.size(), 1u);
     EXPECT_EQ(entry->availability.holders[0].pid, ::getpid());
     EXPECT_TRUE(entry->availability.holders[0].thisProgram);
-    EXPECT_TRUE(contains(entry->availability.reason, "in use by this program")) << entry->availability.reason;
+    EXPECT_TRUE(contains(portStateText(entry->availability, 0), "in use by this program"))
+        << portStateText(entry->availability, 0);
 
     // Still ours: exclusive, and it still writes.
     EXPECT_EQ(PosixSerialPort::open(name, "9600,n,8,1").failure.error, LinkError::PortInUse);
@@ -202,7 +205,7 @@ TEST(PortReport, LookingDoesNotDisturbOurOwnOpenPort) {
     EXPECT_EQ(held.error, LinkError::PortInUse);
     EXPECT_EQ(held.device, machine.devicePath("ttyUSB0"));
     EXPECT_FALSE(held.deviceLabel.empty());
-    EXPECT_TRUE(contains(held.holder, "this program")) << held.holder;
+    EXPECT_TRUE(contains(holderNames(held.holders), "this program")) << holderNames(held.holders);
     link.writeByte(0x55);
     link.close();
     ::close(master);
@@ -222,8 +225,9 @@ TEST(PortReport, LockFilesNameHoldersTheFdScanCannotSee) {
     ComPortMap map(machine.configDir());
     const PortReport report = portReport(map);
     ASSERT_EQ(report.entries.size(), 3u);
-    EXPECT_EQ(report.entries[0].availability.state, PortState::InUse);
+    EXPECT_EQ(report.entries[0].availability.error, LinkError::PortInUse);
     EXPECT_EQ(report.entries[0].availability.holders, (std::vector<PortHolder>{{4242, "minicom"}}));
-    EXPECT_EQ(report.entries[1].availability.state, PortState::Ready);
-    EXPECT_EQ(report.entries[2].availability.state, PortState::Ready);
+    EXPECT_EQ(report.entries[0].availability.holders[0].lockFile, machine.root() + "/run/lock/LCK..ttyUSB0");
+    EXPECT_EQ(report.entries[1].availability.error, LinkError::None);
+    EXPECT_EQ(report.entries[2].availability.error, LinkError::None);
 }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "i18n/failures.h"
 #include "link/frame.h"
 #include "link/link.h"
 #include "link/serial_port.h"

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include "i18n/failures.h"
 #include "link/com_map.h"
 #include "link/com_ports.h"
 #include "link/port_access.h"
@@ -18,6 +19,9 @@
 #include "link/win32/serial_port_win32.h"
 
 namespace {
+
+// How the port list and the reasons name a copy of this program holding a port.
+const std::string OtherCopy = "another qx530config or qx530ctl on this PC";
 
 // Started as a child by the test of a port held elsewhere: hold the port the
 // parent names, tell it so, and exit once it says so.
@@ -111,7 +115,7 @@ TEST(Win32OpenErrors, ComPortTheSystemDoesNotKnowIsNoSuchPort) {
     EXPECT_EQ(result.failure.error, LinkError::NoSuchPort);
     EXPECT_EQ(result.failure.device, comPath(absent));
     EXPECT_FALSE(result.failure.systemText.empty());
-    EXPECT_EQ(checkPortAvailability(comPath(absent), {}).state, PortState::Missing);
+    EXPECT_EQ(checkPortAvailability(comPath(absent), {}).error, LinkError::NoSuchPort);
     for (int outOfRange : {0, 17, -1})
         EXPECT_EQ(openComPort(outOfRange, "19200,e,8,1").failure.error, LinkError::NoSuchPort) << outOfRange;
 }
@@ -139,8 +143,8 @@ TEST_F(Win32SerialPortTest, SecondOpenIsRefusedAsInUseUntilTheFirstCloses) {
     const OpenResult second = openComPort(comNo_, "19200,e,8,1");
     EXPECT_EQ(second.device, nullptr);
     EXPECT_EQ(second.failure.error, LinkError::PortInUse);
-    EXPECT_EQ(second.failure.holder, PortClaim::Holder);
-    EXPECT_EQ(checkPortAvailability(path_, {}).state, PortState::InUse);
+    EXPECT_EQ(second.failure.holders, std::vector<PortHolder>{PortClaim::holder()});
+    EXPECT_EQ(checkPortAvailability(path_, {}).error, LinkError::PortInUse);
 
     first.device.reset();
     EXPECT_TRUE(openComPort(comNo_, "19200,e,8,1").device);
@@ -171,10 +175,10 @@ TEST_F(Win32SerialPortTest, PortHeldByAnotherProcessIsInUse) {
     const OpenResult refused = openComPort(comNo_, "19200,e,8,1");
     EXPECT_EQ(refused.device, nullptr);
     EXPECT_EQ(refused.failure.error, LinkError::PortInUse);
-    EXPECT_EQ(describeFailure(refused.failure), path_ + ": in use by " + PortClaim::Holder);
-    const PortAvailability seen = checkPortAvailability(path_, {});
-    EXPECT_EQ(seen.state, PortState::InUse);
-    EXPECT_EQ(seen.reason, std::string("in use by ") + PortClaim::Holder);
+    EXPECT_EQ(describeFailure(refused.failure), path_ + ": in use by " + OtherCopy);
+    const LinkFailure seen = checkPortAvailability(path_, {});
+    EXPECT_EQ(seen.error, LinkError::PortInUse);
+    EXPECT_EQ(portStateText(seen, 0), "in use by " + OtherCopy);
 
     ::SetEvent(release);
     EXPECT_EQ(::WaitForSingleObject(child.hProcess, 20000), WAIT_OBJECT_0);
@@ -186,7 +190,7 @@ TEST_F(Win32SerialPortTest, PortHeldByAnotherProcessIsInUse) {
     ::CloseHandle(held);
     ::CloseHandle(release);
     EXPECT_TRUE(openComPort(comNo_, "19200,e,8,1").device);
-    EXPECT_EQ(checkPortAvailability(path_, {}).state, PortState::Ready);
+    EXPECT_EQ(checkPortAvailability(path_, {}).error, LinkError::None);
 }
 
 TEST_F(Win32SerialPortTest, LineSetAtOpenAndGivenBackAtClose) {
@@ -225,12 +229,12 @@ TEST_F(Win32SerialPortTest, ListedUnderTheNumberTheSystemGaveIt) {
         EXPECT_EQ(map.devicePath(comNo_), path_);
         const auto entry = portReportFor(map, comNo_);
         ASSERT_TRUE(entry);
-        EXPECT_EQ(entry->availability.state, PortState::Ready);
+        EXPECT_EQ(entry->availability.error, LinkError::None);
         EXPECT_TRUE(entry->label.starts_with("COM" + std::to_string(comNo_) + " = " + path_)) << entry->label;
 
         const OpenResult open = openComPort(comNo_, "19200,e,8,1");
         ASSERT_TRUE(open.device) << describeFailure(open.failure);
-        EXPECT_EQ(portReportFor(map, comNo_)->availability.state, PortState::InUse);
+        EXPECT_EQ(portReportFor(map, comNo_)->availability.error, LinkError::PortInUse);
     }
     // The system's numbers are not ours to remember.
     EXPECT_FALSE(std::filesystem::exists(configDir / "com-numbers"));

@@ -17,10 +17,6 @@ std::string visibleText(const std::string& bytes);
 // "01 30 30 41 43": every byte as two upper-case hex digits.
 std::string hexText(const uint8_t* data, std::size_t count);
 
-// How an exchange ended, in words: "answered", "no reply", "bad CRC",
-// "wrong structure", "overflow", "port gone", "write failed", ...
-const char* traceOutcomeText(LinkError outcome);
-
 // A link clock reading as seconds with milliseconds: "1234.567".
 std::string traceTimeText(uint32_t ms);
 

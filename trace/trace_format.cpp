@@ -1,7 +1,8 @@
-#include "link/trace_format.h"
+#include "trace/trace_format.h"
 
 #include <cstdio>
 
+#include "i18n/failures.h"
 #include "link/frame.h"
 
 namespace {
@@ -70,33 +71,6 @@ std::string hexText(const uint8_t* data, std::size_t count) {
     return text;
 }
 
-const char* traceOutcomeText(LinkError outcome) {
-    switch (outcome) {
-    case LinkError::None: return "answered";
-    case LinkError::NoReply: return "no reply";
-    case LinkError::BadCrc: return "bad CRC";
-    case LinkError::WrongStructure: return "wrong structure";
-    case LinkError::Overflow: return "overflow";
-    case LinkError::PortGone: return "port gone";
-    case LinkError::WriteFailed: return "write failed";
-    case LinkError::NotOpen: return "port not open";
-    case LinkError::PayloadTooLong: return "payload too long";
-    case LinkError::UnexpectedReply: return "unexpected length";
-    case LinkError::Stopped: return "stopped";
-    case LinkError::NoSuchPort: return "no such port";
-    case LinkError::PermissionDenied: return "permission denied";
-    case LinkError::PortInUse: return "in use";
-    case LinkError::NotSerialDevice: return "not a serial device";
-    case LinkError::LineSettingRefused: return "line setting refused";
-    case LinkError::SystemError: return "system error";
-    case LinkError::HostNotFound: return "host not found";
-    case LinkError::ConnectionRefused: return "connection refused";
-    case LinkError::NetworkTimeout: return "network timeout";
-    case LinkError::ConnectionClosed: return "connection closed";
-    }
-    return "unknown";
-}
-
 std::string formatTraceLine(const TraceEvent& event) {
     // Right-aligned, so that the columns after the time line up for a day and more.
     std::string time = traceTimeText(event.ms);
@@ -105,15 +79,15 @@ std::string formatTraceLine(const TraceEvent& event) {
     switch (event.kind) {
     case TraceEvent::Kind::Open:
         if (event.outcome == LinkError::None) return line + "open " + event.text;
-        return line + "open failed (" + traceOutcomeText(event.outcome) + "): " + event.text;
+        return line + "open failed (" + traceWord(event.outcome) + "): " + describeFailure(event.failure);
     case TraceEvent::Kind::Close:
         return line + "close";
     case TraceEvent::Kind::Sent:
         line += "sent " + bytesText(event.bytes);
-        if (event.outcome != LinkError::None) line += std::string(": ") + traceOutcomeText(event.outcome);
+        if (event.outcome != LinkError::None) line += std::string(": ") + traceWord(event.outcome);
         return line;
     case TraceEvent::Kind::Received:
-        return line + "received " + bytesText(event.bytes) + ": " + traceOutcomeText(event.outcome);
+        return line + "received " + bytesText(event.bytes) + ": " + traceWord(event.outcome);
     case TraceEvent::Kind::Note:
         return line + "note " + event.text;
     }

@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "link/frame.h"
-#include "link/trace_format.h"
+#include "trace/trace_format.h"
 
 namespace {
 
@@ -53,6 +53,11 @@ TEST(TraceFormat, EveryKindOfEventAndOutcome) {
     const auto request = buildRequestFrame("00AC");
     const auto reply = buildReplyFrame("01AC01");
     const std::string place = "   1234.567 COM3 19200,e,8,1 ";
+    TraceEvent refused = event(K::Open, {}, LinkError::PortInUse);
+    refused.failure.error = LinkError::PortInUse;
+    refused.failure.comNo = 3;
+    refused.failure.device = "/dev/pts/4";
+    refused.failure.holders = {{7, "minicom"}};
     struct Case {
         const char* name;
         TraceEvent event;
@@ -60,8 +65,7 @@ TEST(TraceFormat, EveryKindOfEventAndOutcome) {
     };
     const Case cases[] = {
         {"opened", event(K::Open, {}, LinkError::None, "/dev/pts/4"), place + "open /dev/pts/4"},
-        {"open refused", event(K::Open, {}, LinkError::PortInUse, "COM3 = /dev/pts/4: in use by minicom (pid 7)"),
-         place + "open failed (in use): COM3 = /dev/pts/4: in use by minicom (pid 7)"},
+        {"open refused", refused, place + "open failed (in use): COM3 = /dev/pts/4: in use by minicom (pid 7)"},
         {"closed", event(K::Close), place + "close"},
         {"note", event(K::Note, {}, LinkError::None, "scan stopped"), place + "note scan stopped"},
         {"sent", event(K::Sent, request),
