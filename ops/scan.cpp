@@ -1,5 +1,6 @@
 // Scan: find the controller on COM1..COM16 at one of the twelve line settings
 // (the remembered place first), then identify it.
+#include "link/com_numbering.h"
 #include "link/commands.h"
 #include "link/line_settings.h"
 #include "ops/attempts.h"
@@ -8,7 +9,6 @@ namespace ops {
 
 namespace {
 
-constexpr int FirstPort = 1, LastPort = 16;
 constexpr int QuickTries = 3, TriesPerSetting = 2;
 
 bool findReply(Link& link) { return replyHasLength(link, link.send(cmd::findController()), reply::AcFrameLength); }
@@ -126,7 +126,7 @@ FindResult findController(Link& link, const FindInputs& inputs, FindObserver& ob
 
     // Full scan: every setting of a port before the next port, or only the
     // remembered setting when it is locked.
-    for (int portNo = FirstPort; portNo <= LastPort && !result.found && !result.stopped; ++portNo) {
+    for (int portNo = FirstComNumber; portNo <= LastComNumber && !result.found && !result.stopped; ++portNo) {
         const PortFind port = findOnPort(link, portNo, inputs.lockSetting ? remembered.lineIndex : -1, observer);
         result.stopped = port.stopped;
         if (port.found) {
