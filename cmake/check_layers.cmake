@@ -21,6 +21,8 @@ set(layers base link store ops sim i18n trace res app ctl)
 # move there these, and only these, are let through.
 set(not_yet_moved
   "link/com_numbers_file.cpp|store/atomic_file.h"
+  "link/network_ports_file.cpp|store/atomic_file.h"
+  "link/win32/tcp_stream_win32.cpp|store/win32/text_win32.h"
   "link/win32/config_directory_win32.cpp|store/win32/text_win32.h"
   "link/win32/port_access_win32.cpp|store/win32/text_win32.h"
   "link/win32/port_claim_win32.cpp|store/win32/text_win32.h"

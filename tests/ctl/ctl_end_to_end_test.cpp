@@ -550,6 +550,24 @@ TEST_F(CtlEndToEnd, PortsListsEveryComNumberWithItsState) {
     EXPECT_EQ(shown[2], "COM4 = " + (home_ / "unplugged").string() + ": missing (not plugged in)");
     EXPECT_EQ(shown[3], "COM5 = " + busy.slavePath() + ": in use by another program");
 
+    // The list in either Chinese: every word the language's, the paths as they are.
+    const struct {
+        const char* language;
+        const char* map;
+        const char* held;
+    } chinese[] = {
+        {"gb", "串口号由手动指定：", "：正被其他程序使用"},
+        {"big5", "串口號由手動指定：", "：正被其他程式使用"},
+    };
+    for (const auto& c : chinese) {
+        const Finished listed = ctl({"--language", c.language, "ports"}, env);
+        const auto said = lines(listed.out);
+        ASSERT_EQ(said.size(), 4u) << listed.out;
+        EXPECT_TRUE(contains(said[0], c.map)) << said[0];
+        EXPECT_EQ(said[2], "COM4 = " + (home_ / "unplugged").string() + "：不存在（未插上）");
+        EXPECT_EQ(said[3], "COM5 = " + busy.slavePath() + c.held);
+    }
+
     const auto events = jsonObjects(ctl({"ports", "--json"}, env).out);
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0]["event"].toString(), "map");

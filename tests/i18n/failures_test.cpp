@@ -31,6 +31,8 @@ TEST(Failures, EveryFailureHasARowOfItsOwn) {
     const std::set<LinkError> portProblems = {
         LinkError::NoSuchPort,         LinkError::PermissionDenied, LinkError::PortInUse, LinkError::NotSerialDevice,
         LinkError::LineSettingRefused, LinkError::SystemError,      LinkError::WriteFailed, LinkError::PortGone,
+        LinkError::HostNotFound,       LinkError::ConnectionRefused, LinkError::NetworkTimeout,
+        LinkError::ConnectionClosed,
     };
     std::set<std::string> names, traceWords;
     for (int e = int(LinkError::None); e <= int(LinkError::Stopped); ++e) {
@@ -56,6 +58,10 @@ TEST(Failures, PortListInEachLanguage) {
     nextLogin.userInGroup = true;
     LinkFailure refused = failureOf(LinkError::SystemError);
     refused.systemText = "Input/output error";
+    LinkFailure otherCopy = failureOf(LinkError::PortInUse);
+    otherCopy.holders = {PortHolder::anotherCopy()};
+    LinkFailure notListening = failureOf(LinkError::ConnectionRefused);
+    notListening.systemText = "Connection refused";
     struct Case {
         const char* name;
         LinkFailure availability;
@@ -75,6 +81,8 @@ TEST(Failures, PortListInEachLanguage) {
          "permission denied. The device belongs to group dialout and you are in group dialout, but this login "
          "began before you were added: log out and in again."},
         {"other refusal", refused, "unusable", "system error (Input/output error)"},
+        {"network port held by another copy", otherCopy, "in-use", "in use by another qx530config or qx530ctl on this PC"},
+        {"device server not listening", notListening, "unusable", "connection refused (Connection refused)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,12 +103,14 @@ TEST(Failures, PortListInEachLanguage) {
 // Holders are facts; the words around them are the language's.
 TEST(Failures, HoldersToldFromTheirFacts) {
     const std::vector<PortHolder> holders = {
-        {4242, "minicom"}, {977, "qx530config", true}, {12, ""}, {0, "another qx530config or qx530ctl"}};
+        {4242, "minicom"}, {977, "qx530config", true}, {12, ""}, PortHolder::anotherCopy()};
     EXPECT_EQ(holderNames(holders, 0),
               "minicom (pid 4242), this program (qx530config, pid 977), a program (pid 12), "
-              "another qx530config or qx530ctl");
-    EXPECT_EQ(holderNames(holders, 1).rfind("minicom (pid 4242), 本程序 (qx530config, pid 977), 某个程序 (pid 12)", 0), 0u);
-    EXPECT_EQ(holderNames(holders, 2).rfind("minicom (pid 4242), 本程式 (qx530config, pid 977), 某個程式 (pid 12)", 0), 0u);
+              "another qx530config or qx530ctl on this PC");
+    EXPECT_EQ(holderNames(holders, 1),
+              "minicom (pid 4242), 本程序 (qx530config, pid 977), 某个程序 (pid 12), 本机上的另一个 qx530config 或 qx530ctl");
+    EXPECT_EQ(holderNames(holders, 2),
+              "minicom (pid 4242), 本程式 (qx530config, pid 977), 某個程式 (pid 12), 本機上的另一個 qx530config 或 qx530ctl");
     EXPECT_EQ(holderNames({}, 0), "");
 
     // The holders reach the reason; the group gives the command that fixes it.
@@ -113,4 +123,19 @@ TEST(Failures, HoldersToldFromTheirFacts) {
     held.comNo = 3;
     held.holders = {{7, "minicom"}};
     EXPECT_EQ(describeFailure(held), "COM3: in use by minicom (pid 7)");
+}
+
+// A raw TCP port cannot take a line setting: the reason says whose setting it
+// is and what to do, in every language, without borrowing the system's words.
+TEST(Failures, LineSettingOfARawNetworkPortIsTheServers) {
+    LinkFailure fixed = failureOf(LinkError::LineSettingRefused);
+    fixed.device = "socket://127.0.0.1:4001";
+    fixed.lineSettingIsServers = true;
+    EXPECT_EQ(linkErrorName(fixed.error), std::string("line-setting-refused"));
+    EXPECT_EQ(failureText(fixed, 0, true),
+              "socket://127.0.0.1:4001: the line setting is the device server's (raw TCP) and cannot be changed "
+              "from here. Set the line setting on the device server, or reach the port through an rfc2217:// URL.");
+    for (int language : {1, 2}) EXPECT_TRUE(hasHan(failureText(fixed, language, true))) << language;
+    fixed.lineSettingIsServers = false;
+    EXPECT_EQ(describeFailure(fixed), "socket://127.0.0.1:4001: line setting refused");
 }

@@ -308,7 +308,7 @@ TEST(Sequences, LineSettingChangeOnAPortWithTheServersSettingSendsNothing) {
     const ops::Outcome outcome = ops::setLineSetting(rig.link, Here, Id, 2);
     EXPECT_FALSE(outcome.success);
     EXPECT_EQ(outcome.failure.error, LinkError::LineSettingRefused);
-    EXPECT_EQ(outcome.failure.systemText, "the server's setting");
+    EXPECT_TRUE(outcome.failure.lineSettingIsServers);
     EXPECT_TRUE(rig.script.requests.empty());
 }
 
