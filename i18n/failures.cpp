@@ -325,10 +325,16 @@ std::string holderNames(const std::vector<PortHolder>& holders, int language) {
         }
         const std::string name = holder.program.empty() ? std::string(SomeProgram[c]) : holder.program;
         const std::string pid = holder.pid > 0 ? "pid " + std::to_string(holder.pid) : std::string();
-        if (holder.thisProgram)
-            text += std::string(ThisProgram[c]) + " (" + name + (pid.empty() ? "" : ", " + pid) + ")";
-        else
-            text += name + (pid.empty() ? "" : " (" + pid + ")");
+        if (holder.thisProgram) {
+            text += ThisProgram[c];
+            text += " (";
+            text += name;
+            if (!pid.empty()) text += ", " + pid;
+            text += ')';
+        } else {
+            text += name;
+            if (!pid.empty()) text += " (" + pid + ")";
+        }
     }
     return text;
 }
