@@ -42,6 +42,10 @@ public:
         options.configDir = folder();
         options.comNumber = com;
         options.settingIndex = setting;
+        // A benchmark may run for an hour: the simulator keeps only its
+        // newest requests, so that its log does not pass for the program's
+        // memory growing.
+        options.logLimit = 1000;
         controllers.push_back(std::make_unique<sim::SimController>(options));
         controllers.back()->start();
         return *controllers.back();
