@@ -161,6 +161,18 @@ struct PtyLink {
 
 bool opened(const OpenResult& result) { return result.device != nullptr && !result.failure.failed(); }
 
+// What the controller end of the pseudo-terminal receives, up to a request's CR.
+std::vector<uint8_t> readRequest(int master) {
+    std::vector<uint8_t> request;
+    uint8_t byte = 0;
+    pollfd pfd{master, POLLIN, 0};
+    while (poll(&pfd, 1, 5000) > 0 && ::read(master, &byte, 1) == 1) {
+        request.push_back(byte);
+        if (byte == CR) break;
+    }
+    return request;
+}
+
 }  // namespace
 
 TEST(PosixPort, OpenSetsSpeedAndCloseRestoresIt) {
@@ -286,12 +298,7 @@ TEST(PosixPort, ExchangeOverAPseudoTerminal) {
     // Reads the request up to its CR and answers it.
     std::vector<uint8_t> request;
     std::thread controller([&] {
-        uint8_t byte = 0;
-        pollfd pfd{pty.master(), POLLIN, 0};
-        while (poll(&pfd, 1, 5000) > 0 && ::read(pty.master(), &byte, 1) == 1) {
-            request.push_back(byte);
-            if (byte == CR) break;
-        }
+        request = readRequest(pty.master());
         const auto reply = buildReplyFrame("1234");
         (void)!::write(pty.master(), reply.data(), reply.size());
     });
@@ -315,26 +322,16 @@ TEST(PosixPort, LateReplyIsNotTakenForTheNextOne) {
         if (event.kind == TraceEvent::Kind::Note) notes.push_back(event.text);
     });
     ASSERT_FALSE(link.open(1, "19200,n,8,1").failed());
-    const auto readRequest = [&] {
-        std::vector<uint8_t> request;
-        uint8_t byte = 0;
-        pollfd pfd{pty.master(), POLLIN, 0};
-        while (poll(&pfd, 1, 5000) > 0 && ::read(pty.master(), &byte, 1) == 1) {
-            request.push_back(byte);
-            if (byte == CR) break;
-        }
-        return request;
-    };
 
     EXPECT_EQ(link.send("01AB").error, LinkError::NoReply);
-    EXPECT_EQ(readRequest(), buildRequestFrame("01AB"));
+    EXPECT_EQ(readRequest(pty.master()), buildRequestFrame("01AB"));
     const auto late = buildReplyFrame("9999");
     ASSERT_EQ(::write(pty.master(), late.data(), late.size()), static_cast<ssize_t>(late.size()));
     pollfd arrived{pty.slave(), POLLIN, 0};
     ASSERT_EQ(poll(&arrived, 1, 5000), 1);   // the late reply waits at the port
 
     std::thread controller([&] {
-        readRequest();
+        readRequest(pty.master());
         const auto reply = buildReplyFrame("1234");
         (void)!::write(pty.master(), reply.data(), reply.size());
     });
