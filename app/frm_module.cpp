@@ -3,10 +3,10 @@
 #include "app/beep.h"
 #include "app/colours.h"
 #include "app/shape.h"
+#include "base/line_settings.h"
 #include "i18n/catalogue.h"
 #include "i18n/descriptions.h"
 #include "link/com_ports.h"
-#include "link/line_settings.h"
 #include "res/pictures.h"
 
 #include <QAccessible>

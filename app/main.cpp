@@ -4,7 +4,7 @@
 #include "app/frm_module.h"
 #include "app/look.h"
 #include "app/text_console.h"
-#include "link/com_ports.h"
+#include "base/config_directory.h"
 #include "res/pictures.h"
 #include "trace/trace_sink.h"
 

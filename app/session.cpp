@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "app/beep.h"
-#include "link/com_ports.h"
-#include "link/line_settings.h"
+#include "base/config_directory.h"
+#include "base/line_settings.h"
 #include "store/program_backend.h"
 #include "store/settings.h"
 

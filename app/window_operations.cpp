@@ -14,8 +14,8 @@
 #include "app/scan_input_guard.h"
 #include "app/shape.h"
 #include "app/wire_text.h"
+#include "base/line_settings.h"
 #include "link/commands.h"
-#include "link/line_settings.h"
 #include "ops/sequences.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/line_settings.h"
 #include "link/com_ports.h"
 #include "link/commands.h"
 #include "link/link.h"
-#include "link/line_settings.h"
 #include "link/link_clock.h"
 #include "link/serial_port.h"
 #include "bench_support.h"

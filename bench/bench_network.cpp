@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "base/line_settings.h"
 #include "link/commands.h"
-#include "link/line_settings.h"
 #include "link/link.h"
 #include "link/link_clock.h"
 #include "ratio_report.h"

@@ -15,21 +15,6 @@ set(allowed_app   base link store ops i18n trace res app)
 set(allowed_ctl   base link store ops i18n trace ctl)
 set(layers base link store ops sim i18n trace res app ctl)
 
-# Includes that still run between link/ and store/: the atomic file and the
-# Windows text conversions (used by the link) and the twelve line settings
-# (checked by the settings) belong in a base library below both. Until they
-# move there these, and only these, are let through.
-set(not_yet_moved
-  "link/com_numbers_file.cpp|store/atomic_file.h"
-  "link/network_ports_file.cpp|store/atomic_file.h"
-  "link/win32/tcp_stream_win32.cpp|store/win32/text_win32.h"
-  "link/win32/config_directory_win32.cpp|store/win32/text_win32.h"
-  "link/win32/port_access_win32.cpp|store/win32/text_win32.h"
-  "link/win32/port_claim_win32.cpp|store/win32/text_win32.h"
-  "link/win32/port_discovery_win32.cpp|store/win32/text_win32.h"
-  "link/win32/serial_port_win32.cpp|store/win32/text_win32.h"
-  "store/settings.cpp|link/line_settings.h")
-
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layers: give -DSOURCE_DIR=<source tree>")
 endif()
@@ -41,12 +26,10 @@ foreach(layer ${layers})
     file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
     foreach(line ${includes})
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"(([^\"/]+)/[^\"]*)\".*" "\\2" folder "${line}")
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
       list(FIND layers ${folder} known)
       list(FIND allowed_${layer} ${folder} permitted)
       file(RELATIVE_PATH shown ${SOURCE_DIR} ${source})
-      list(FIND not_yet_moved "${shown}|${header}" excepted)
-      if(known GREATER -1 AND permitted EQUAL -1 AND excepted EQUAL -1)
+      if(known GREATER -1 AND permitted EQUAL -1)
         string(APPEND problems "  ${shown}: ${layer}/ may not include ${folder}/ (${line})\n")
       endif()
     endforeach()

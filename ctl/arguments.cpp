@@ -6,7 +6,7 @@
 #include <charconv>
 #include <utility>
 
-#include "link/line_settings.h"
+#include "base/line_settings.h"
 #include "link/network_url.h"
 
 const char* const AlarmKindNames[7] = {"off", "steal", "help", "fire", "gas", "forced", "duress"};

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
+#include "base/line_settings.h"
 #include "ctl/device_opener.h"
 #include "ctl/stop_signals.h"
 #include "i18n/catalogue.h"
 #include "i18n/reasons.h"
 #include "link/com_map.h"
-#include "link/line_settings.h"
 #include "link/port_report.h"
 #include "trace/trace_format.h"
 #include "qx_version.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/config_directory.h"
 #include "ctl/arguments.h"
 #include "ctl/ctl_run.h"
 #include "ctl/output.h"
-#include "link/com_ports.h"
 #include "qx_version.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstddef>
 
+#include "base/line_settings.h"
 #include "i18n/failures.h"
 #include "link/com_numbering.h"
-#include "link/line_settings.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "store/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace fs = std::filesystem;
 
@@ -14,13 +14,13 @@ LoadedComNumbers loadComNumbers(const std::string& configDir) {
     // first run, not a read failure.
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) return {};
-    const store::FileContents contents = store::readWholeFile(path);
-    if (contents.status.error == store::FileError::Missing) return {};
+    const base::FileContents contents = base::readWholeFile(path);
+    if (contents.status.error == base::FileError::Missing) return {};
     if (!contents.status.ok())
         return {{}, {ComNumbersError::Unreadable, contents.status.reason + "; COM numbers start afresh"}};
     if (auto numbers = parseComNumbers(contents.text)) return {std::move(*numbers), {}};
 
-    const store::FileStatus moved = store::keepAsBad(path);
+    const base::FileStatus moved = base::keepAsBad(path);
     if (!moved.ok())
         return {{}, {ComNumbersError::DamagedInPlace, path + " cannot be read as COM numbers and could not be kept aside (" +
                                                           moved.reason + "); the COM numbers hold for this run only"}};
@@ -34,7 +34,7 @@ ComNumbersStatus saveComNumbers(const std::string& configDir, const ComNumbers& 
     if (ec)
         return {ComNumbersError::NotSaved,
                 "cannot create " + configDir + " (" + ec.message() + "); the COM numbers hold for this run only"};
-    const store::FileStatus written = store::writeFileAtomically(comNumbersPath(configDir), formatComNumbers(numbers));
+    const base::FileStatus written = base::writeFileAtomically(comNumbersPath(configDir), formatComNumbers(numbers));
     if (!written.ok())
         return {ComNumbersError::NotSaved, written.reason + "; the COM numbers hold for this run only"};
     return {};

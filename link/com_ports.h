@@ -1,10 +1,6 @@
 #pragma once
-// Where the program keeps its files and which device a COM number stands for.
+// Which device a COM number stands for.
 #include <string>
-
-// Linux: ${XDG_CONFIG_HOME:-$HOME/.config}/VELDO/QX530RM2Config
-// Windows: %LOCALAPPDATA%\VELDO\QX530RM2Config
-std::string configDirectory();
 
 // The device of COM port n (1..16). When the folder ports/ exists in the
 // configuration folder it is the whole map: the target of ports/COMn, empty

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "link/line_settings.h"
+#include "base/line_settings.h"
 
 namespace cmd {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/atomic_file.h"
 #include "link/com_numbering.h"
-#include "store/atomic_file.h"
 
 namespace fs = std::filesystem;
 
@@ -82,7 +82,7 @@ NetworkPortsEdit saveEdited(const std::string& configDir, const std::string& bef
         edit.reason = "cannot create " + configDir + " (" + ec.message() + ")";
         return edit;
     }
-    const store::FileStatus written = store::writeFileAtomically(networkPortsPath(configDir), after);
+    const base::FileStatus written = base::writeFileAtomically(networkPortsPath(configDir), after);
     edit.ok = written.ok();
     edit.reason = written.reason;
     return edit;
@@ -90,8 +90,8 @@ NetworkPortsEdit saveEdited(const std::string& configDir, const std::string& bef
 
 // The current text, or the reason it cannot be read (no file is empty text).
 std::optional<std::string> currentText(const std::string& configDir, std::string& reason) {
-    const store::FileContents contents = store::readWholeFile(networkPortsPath(configDir));
-    if (contents.status.error == store::FileError::Missing) return std::string();
+    const base::FileContents contents = base::readWholeFile(networkPortsPath(configDir));
+    if (contents.status.error == base::FileError::Missing) return std::string();
     if (!contents.status.ok()) {
         reason = contents.status.reason;
         return std::nullopt;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "link/line_settings.h"
+#include "base/line_settings.h"
 
 namespace telnet {
 

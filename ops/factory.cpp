@@ -1,7 +1,7 @@
 // Factory default: the clock from the PC, then the reset series: the reader,
 // IH, JD and HK, and the line setting back to "19200,e,8,1".
+#include "base/line_settings.h"
 #include "link/commands.h"
-#include "link/line_settings.h"
 #include "ops/attempts.h"
 
 namespace ops {

@@ -1,8 +1,8 @@
 // Scan: find the controller on COM1..COM16 at one of the twelve line settings
 // (the remembered place first), then identify it.
+#include "base/line_settings.h"
 #include "link/com_numbering.h"
 #include "link/commands.h"
-#include "link/line_settings.h"
 #include "ops/attempts.h"
 
 namespace ops {

@@ -4,9 +4,9 @@
 #include <ctime>
 #include <optional>
 
+#include "base/line_settings.h"
 #include "link/commands.h"
 #include "link/frame.h"
-#include "link/line_settings.h"
 
 namespace sim {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "link/line_settings.h"
+#include "base/line_settings.h"
 #include "sim/sim_controller.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "link/com_ports.h"
+#include "base/config_directory.h"
 #include "link/frame.h"
 #include "link/posix/line_termios.h"
 

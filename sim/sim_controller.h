@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "link/line_settings.h"
+#include "base/line_settings.h"
 #include "sim/controller_model.h"
 #include "sim/fault_injector.h"
 

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "store/atomic_file.h"
+#include "base/atomic_file.h"
 #include "store/regedit4.h"
 
 namespace store {
@@ -64,8 +64,8 @@ public:
     }
 
     Status commit() override {
-        const FileStatus written = writeFileAtomically(path_, reg::serialize(file_),
-                                                       keepOldAsBad_ ? OldFile::KeepAsBad : OldFile::Drop);
+        const base::FileStatus written = base::writeFileAtomically(path_, reg::serialize(file_),
+                                                             keepOldAsBad_ ? base::OldFile::KeepAsBad : base::OldFile::Drop);
         if (!written.ok()) return StoreFailure{StoreError::Unwritable, written.reason};
         keepOldAsBad_ = false;
         return Done{};
@@ -109,8 +109,8 @@ std::string RegFileBackend::filePath() const { return folder_ + "/" + std::strin
 
 Result<std::unique_ptr<SettingsKey>> RegFileBackend::open() {
     const std::string path = filePath();
-    FileContents read = readWholeFile(path);
-    if (read.status.error == FileError::Missing) return StoreFailure{StoreError::KeyMissing, read.status.reason};
+    base::FileContents read = base::readWholeFile(path);
+    if (read.status.error == base::FileError::Missing) return StoreFailure{StoreError::KeyMissing, read.status.reason};
     if (!read.status.ok()) return StoreFailure{StoreError::Unreadable, read.status.reason};
     auto parsed = reg::parse(read.text);
     if (!parsed) return StoreFailure{StoreError::Unreadable, "not a REGEDIT4 file: " + path};
@@ -127,15 +127,15 @@ Result<std::unique_ptr<SettingsKey>> RegFileBackend::openOrCreate() {
         return StoreFailure{StoreError::Unreadable, "cannot make the folder " + folder_ +
                                                         (ec ? ": " + ec.message() : std::string())};
     const std::string path = filePath();
-    FileContents read = readWholeFile(path);
+    base::FileContents read = base::readWholeFile(path);
     reg::File file;
     bool keepOldAsBad = false;
     switch (read.status.error) {
-    case FileError::None:
+    case base::FileError::None:
         if (auto parsed = reg::parse(read.text)) file = std::move(*parsed);
         else keepOldAsBad = true;
         break;
-    case FileError::Missing:
+    case base::FileError::Missing:
         break;
     default:
         return StoreFailure{StoreError::Unreadable, read.status.reason};

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "link/line_settings.h"
+#include "base/line_settings.h"
 
 namespace store {
 

@@ -2,7 +2,7 @@
 // A parsed line setting on a POSIX terminal's termios.
 #include <termios.h>
 
-#include "link/line_settings.h"
+#include "base/line_settings.h"
 
 // Raw mode, the speed, the parity, 8 data bits, 1 stop bit, no flow control,
 // receiver on, modem control lines ignored. False when the speed has no

@@ -14,11 +14,11 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "link/com_ports.h"
+#include "base/config_directory.h"
 #include "link/network_port.h"
+#include "link/port_report.h"
 #include "link/posix/line_termios.h"
 #include "link/posix/unique_fd.h"
-#include "link/port_report.h"
 
 namespace {
 

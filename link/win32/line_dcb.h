@@ -2,7 +2,7 @@
 // A parsed line setting on a Windows port's DCB.
 #include <windows.h>
 
-#include "link/line_settings.h"
+#include "base/line_settings.h"
 
 // The speed, the parity, 8 data bits, 1 stop bit, binary mode, no flow
 // control of either kind, DTR and RTS raised and the modem status lines

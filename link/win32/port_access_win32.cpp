@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
+#include "base/win32/text_win32.h"
 #include "link/win32/port_claim_win32.h"
 #include "link/win32/serial_port_win32.h"
-#include "store/win32/text_win32.h"
 
 // Windows has no device groups and does not say who holds a port: the
 // program's own claim, then a trial open closed at once, tell whether the
@@ -20,7 +20,7 @@ LinkFailure checkPortAvailability(const std::string& devicePath, const HolderSca
         result.holders = {PortClaim::holder()};
         return result;
     }
-    const HANDLE handle = ::CreateFileW(store::widen(devicePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    const HANDLE handle = ::CreateFileW(base::widen(devicePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                         OPEN_EXISTING, 0, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
         ::CloseHandle(handle);
@@ -30,6 +30,6 @@ LinkFailure checkPortAvailability(const std::string& devicePath, const HolderSca
     result.error = openErrorFromSystem(error);
     if (result.error != LinkError::NoSuchPort && result.error != LinkError::PortInUse)
         result.error = LinkError::SystemError;
-    if (result.error != LinkError::PortInUse) result.systemText = store::systemErrorText(error);
+    if (result.error != LinkError::PortInUse) result.systemText = base::systemErrorText(error);
     return result;
 }

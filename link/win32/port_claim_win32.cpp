@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "store/win32/text_win32.h"
+#include "base/win32/text_win32.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ namespace {
 std::wstring claimName(const std::string& devicePath) {
     std::string port = devicePath.substr(devicePath.find_last_of("\\/") + 1);
     for (char& c : port) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return L"Global\\qx530-port-" + store::widen(port);
+    return L"Global\\qx530-port-" + base::widen(port);
 }
 
 }  // namespace

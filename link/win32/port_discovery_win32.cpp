@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "store/win32/text_win32.h"
+#include "base/win32/text_win32.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ int comNumberOf(const std::wstring& name) {
 std::string dosDeviceTarget(const std::wstring& name) {
     wchar_t target[1024];
     const DWORD length = ::QueryDosDeviceW(name.c_str(), target, static_cast<DWORD>(std::size(target)));
-    return length > 0 ? store::narrow(target) : std::string();
+    return length > 0 ? base::narrow(target) : std::string();
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include <chrono>
 
+#include "base/config_directory.h"
+#include "base/win32/text_win32.h"
 #include "link/com_numbering.h"
-#include "link/com_ports.h"
 #include "link/network_port.h"
 #include "link/win32/line_dcb.h"
-#include "store/win32/text_win32.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ OpenResult failure(LinkError error, const std::string& device, DWORD systemError
     OpenResult result;
     result.failure.error = error;
     result.failure.device = device;
-    if (systemError != ERROR_SUCCESS) result.failure.systemText = store::systemErrorText(systemError);
+    if (systemError != ERROR_SUCCESS) result.failure.systemText = base::systemErrorText(systemError);
     return result;
 }
 
@@ -61,7 +61,7 @@ OpenResult Win32SerialPort::open(const std::string& devicePath, const std::strin
         result.failure.holders = {PortClaim::holder()};
         return result;
     }
-    const HANDLE handle = ::CreateFileW(store::widen(devicePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    const HANDLE handle = ::CreateFileW(base::widen(devicePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                         OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();

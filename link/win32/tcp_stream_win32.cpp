@@ -5,7 +5,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include "store/win32/text_win32.h"
+#include "base/win32/text_win32.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ ResolvedHost lookUpHostBlocking(const std::string& host) {
     const int status = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
     if (status != 0) {
         result.error = LinkError::HostNotFound;
-        result.systemText = store::systemErrorText(static_cast<DWORD>(status));
+        result.systemText = base::systemErrorText(static_cast<DWORD>(status));
         return result;
     }
     for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
@@ -111,12 +111,12 @@ TcpConnection connectTcp(const std::string& address, uint16_t port, int timeoutM
     hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
     addrinfo* list = nullptr;
     const int status = ::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &list);
-    if (status != 0) return failedConnection(LinkError::HostNotFound, store::systemErrorText(static_cast<DWORD>(status)));
+    if (status != 0) return failedConnection(LinkError::HostNotFound, base::systemErrorText(static_cast<DWORD>(status)));
     const SOCKET socket = ::WSASocketW(list->ai_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
     if (socket == INVALID_SOCKET) {
         const int error = ::WSAGetLastError();
         ::freeaddrinfo(list);
-        return failedConnection(LinkError::SystemError, store::systemErrorText(static_cast<DWORD>(error)));
+        return failedConnection(LinkError::SystemError, base::systemErrorText(static_cast<DWORD>(error)));
     }
     auto stream = std::make_unique<WinsockTcpStream>(socket);   // closes the socket on every way out
     u_long nonBlocking = 1;
@@ -130,7 +130,7 @@ TcpConnection connectTcp(const std::string& address, uint16_t port, int timeoutM
     const int connectError_ = connected == 0 ? 0 : ::WSAGetLastError();
     ::freeaddrinfo(list);
     if (connected != 0 && connectError_ != WSAEWOULDBLOCK)
-        return failedConnection(connectError(connectError_), store::systemErrorText(static_cast<DWORD>(connectError_)));
+        return failedConnection(connectError(connectError_), base::systemErrorText(static_cast<DWORD>(connectError_)));
 
     if (connected != 0) {
         const TcpConnection waited = awaitConnect(timeoutMs, wait, [socket](int sliceMs) {
@@ -144,7 +144,7 @@ TcpConnection connectTcp(const std::string& address, uint16_t port, int timeoutM
     int length = sizeof error;
     if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0)
         error = ::WSAGetLastError();
-    if (error != 0) return failedConnection(connectError(error), store::systemErrorText(static_cast<DWORD>(error)));
+    if (error != 0) return failedConnection(connectError(error), base::systemErrorText(static_cast<DWORD>(error)));
 
     return madeConnection(std::move(stream), start);
 }

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/win32/text_win32.h"
+#include "base/win32/text_win32.h"
 
 namespace store {
 
@@ -45,7 +45,7 @@ public:
         : key_(std::move(key)), where_(std::move(where)), writable_(writable) {}
 
     bool valueExists(std::string_view name) const override {
-        return ::RegQueryValueExW(key_.get(), widen(name).c_str(), nullptr, nullptr, nullptr, nullptr) ==
+        return ::RegQueryValueExW(key_.get(), base::widen(name).c_str(), nullptr, nullptr, nullptr, nullptr) ==
                ERROR_SUCCESS;
     }
 
@@ -69,7 +69,7 @@ public:
         if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size() * sizeof(wchar_t));
         // Up to the first NUL: the terminator, or an early one a text may hold.
         if (const std::size_t nul = text.find(L'\0'); nul != std::wstring::npos) text.resize(nul);
-        return narrow(text);
+        return base::narrow(text);
     }
 
     Status writeInteger(std::string_view name, int32_t value) override {
@@ -78,7 +78,7 @@ public:
     }
 
     Status writeString(std::string_view name, std::string_view text) override {
-        const std::wstring wide = widen(text);
+        const std::wstring wide = base::widen(text);
         return set(name, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
                    DWORD((wide.size() + 1) * sizeof(wchar_t)));
     }
@@ -93,7 +93,7 @@ private:
     };
 
     Result<Raw> query(std::string_view name) const {
-        const std::wstring wideName = widen(name);
+        const std::wstring wideName = base::widen(name);
         Raw raw;
         // The size may grow between asking and reading; ask again then.
         for (int attempt = 0; attempt < 4; ++attempt) {
@@ -106,7 +106,7 @@ private:
             if (rc == ERROR_MORE_DATA) continue;
             if (rc != ERROR_SUCCESS) {
                 return StoreFailure{StoreError::Unreadable,
-                                    "cannot read " + quoted(name) + " in " + where_ + ": " + systemErrorText(DWORD(rc))};
+                                    "cannot read " + quoted(name) + " in " + where_ + ": " + base::systemErrorText(DWORD(rc))};
             }
             raw.bytes.resize(size);
             return raw;
@@ -117,10 +117,10 @@ private:
     Status set(std::string_view name, DWORD type, const BYTE* data, DWORD size) {
         if (!writable_)
             return StoreFailure{StoreError::Unwritable, where_ + " is only read, never written"};
-        const LSTATUS rc = ::RegSetValueExW(key_.get(), widen(name).c_str(), 0, type, data, size);
+        const LSTATUS rc = ::RegSetValueExW(key_.get(), base::widen(name).c_str(), 0, type, data, size);
         if (rc != ERROR_SUCCESS)
             return StoreFailure{StoreError::Unwritable,
-                                "cannot write " + quoted(name) + " in " + where_ + ": " + systemErrorText(DWORD(rc))};
+                                "cannot write " + quoted(name) + " in " + where_ + ": " + base::systemErrorText(DWORD(rc))};
         return Done{};
     }
 
@@ -157,7 +157,7 @@ RegistryBackend::RegistryBackend(HKEY userRoot, HKEY machineRoot, std::wstring k
     : userRoot_(userRoot), machineRoot_(machineRoot), keyPath_(std::move(keyPath)) {}
 
 Result<std::unique_ptr<SettingsKey>> RegistryBackend::open() {
-    const std::string path = narrow(keyPath_);
+    const std::string path = base::narrow(keyPath_);
     HKEY key = nullptr;
     LSTATUS rc = ::RegOpenKeyExW(userRoot_, keyPath_.c_str(), 0, KEY_READ | KEY_WRITE, &key);
     if (rc == ERROR_SUCCESS)
@@ -165,7 +165,7 @@ Result<std::unique_ptr<SettingsKey>> RegistryBackend::open() {
             std::make_unique<RegistryKey>(KeyHandle(key), rootName(userRoot_) + "\\" + path, true));
     if (rc != ERROR_FILE_NOT_FOUND)
         return StoreFailure{StoreError::Unreadable,
-                            "cannot open " + rootName(userRoot_) + "\\" + path + ": " + systemErrorText(DWORD(rc))};
+                            "cannot open " + rootName(userRoot_) + "\\" + path + ": " + base::systemErrorText(DWORD(rc))};
 
     rc = ::RegOpenKeyExW(machineRoot_, keyPath_.c_str(), 0, KEY_READ, &key);
     if (rc == ERROR_SUCCESS)
@@ -175,17 +175,17 @@ Result<std::unique_ptr<SettingsKey>> RegistryBackend::open() {
         return StoreFailure{StoreError::KeyMissing, "no key " + path + " under " + rootName(userRoot_) + " or " +
                                                         rootName(machineRoot_)};
     return StoreFailure{StoreError::Unreadable,
-                        "cannot open " + rootName(machineRoot_) + "\\" + path + ": " + systemErrorText(DWORD(rc))};
+                        "cannot open " + rootName(machineRoot_) + "\\" + path + ": " + base::systemErrorText(DWORD(rc))};
 }
 
 Result<std::unique_ptr<SettingsKey>> RegistryBackend::openOrCreate() {
-    const std::string where = rootName(userRoot_) + "\\" + narrow(keyPath_);
+    const std::string where = rootName(userRoot_) + "\\" + base::narrow(keyPath_);
     HKEY key = nullptr;
     DWORD disposition = 0;
     const LSTATUS rc = ::RegCreateKeyExW(userRoot_, keyPath_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                          KEY_READ | KEY_WRITE, nullptr, &key, &disposition);
     if (rc != ERROR_SUCCESS)
-        return StoreFailure{StoreError::Unwritable, "cannot create " + where + ": " + systemErrorText(DWORD(rc))};
+        return StoreFailure{StoreError::Unwritable, "cannot create " + where + ": " + base::systemErrorText(DWORD(rc))};
     KeyHandle user(key);
     if (disposition == REG_CREATED_NEW_KEY) {
         HKEY machine = nullptr;

@@ -17,15 +17,15 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/line_settings.h"
 #include "ctl/place_threads.h"
 #include "link/commands.h"
 #include "link/frame.h"
-#include "link/line_settings.h"
 #include "link/serial_port.h"
-#include "trace/trace_format.h"
 #include "ops/sequences.h"
 #include "sim/controller_model.h"
 #include "sim/sim_controller.h"
+#include "trace/trace_format.h"
 
 namespace {
 

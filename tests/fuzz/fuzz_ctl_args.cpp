@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/line_settings.h"
 #include "ctl/arguments.h"
-#include "link/line_settings.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "link/line_settings.h"
+#include "base/line_settings.h"
 #include "link/telnet_client.h"
 
 namespace {

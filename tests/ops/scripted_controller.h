@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/line_settings.h"
 #include "link/frame.h"
-#include "link/line_settings.h"
 #include "link/link.h"
 #include "../link/scripted_device.h"
 

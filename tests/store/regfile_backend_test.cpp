@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "store/atomic_file.h"
+#include "base/atomic_file.h"
 #include "store/regfile_backend.h"
 #include "store/settings.h"
 #include "temp_folder.h"
@@ -21,7 +21,7 @@ const std::string KeyLine = "[HKEY_LOCAL_MACHINE\\Software\\VELDO\\QX530RM2Confi
 
 void put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-std::string contents(const std::string& path) { return readWholeFile(path).text; }
+std::string contents(const std::string& path) { return base::readWholeFile(path).text; }
 
 } // namespace
 
@@ -146,7 +146,7 @@ TEST(RegFileBackend, ReplaceIsAtomic) {
     });
     int reads = 0, mixed = 0;
     while (!done) {
-        const FileContents seen = readWholeFile(path);
+        const base::FileContents seen = base::readWholeFile(path);
         ++reads;
         if (!seen.status.ok() || (seen.text != textA && seen.text != textB)) ++mixed;
     }

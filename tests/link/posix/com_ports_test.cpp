@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include "base/config_directory.h"
 #include "link/com_ports.h"
 #include "link/link.h"
 #include "link/serial_port.h"

@@ -10,9 +10,9 @@
 
 #include <windows.h>
 
+#include "base/config_directory.h"
 #include "i18n/failures.h"
 #include "link/com_map.h"
-#include "link/com_ports.h"
 #include "link/port_access.h"
 #include "link/port_report.h"
 #include "link/win32/port_claim_win32.h"

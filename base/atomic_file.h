@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace store {
+namespace base {
 
 enum class FileError {
     None,
@@ -48,4 +48,4 @@ FileStatus writeFileAtomically(const std::string& path, std::string_view text, O
 // failure.
 FileStatus keepAsBad(const std::string& path);
 
-} // namespace store
+} // namespace base

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "store/atomic_file.h"
-#include "temp_folder.h"
+#include "base/atomic_file.h"
+#include "../store/temp_folder.h"
 
 using storetest::TempFolder;
-using namespace store;
+using namespace base;
 
 namespace {
 

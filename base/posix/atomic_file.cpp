@@ -1,4 +1,4 @@
-#include "store/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace store {
+namespace base {
 
 namespace {
 
@@ -141,4 +141,4 @@ FileStatus writeFileAtomically(const std::string& path, std::string_view text, O
     return {};
 }
 
-} // namespace store
+} // namespace base

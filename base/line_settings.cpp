@@ -1,4 +1,4 @@
-#include "link/line_settings.h"
+#include "base/line_settings.h"
 
 #include <charconv>
 

@@ -1,7 +1,7 @@
 // The line-settings texts the controller knows, parsed.
 #include <gtest/gtest.h>
 
-#include "link/line_settings.h"
+#include "base/line_settings.h"
 
 TEST(LineSettings, TableParsesToItsSpeedAndParity) {
     struct Expected {

@@ -1,4 +1,4 @@
-#include "store/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,9 +6,9 @@
 
 #include <windows.h>
 
-#include "store/win32/text_win32.h"
+#include "base/win32/text_win32.h"
 
-namespace store {
+namespace base {
 
 namespace {
 
@@ -174,4 +174,4 @@ FileStatus writeFileAtomically(const std::string& path, std::string_view text, O
     return temp.renameTo(path);
 }
 
-} // namespace store
+} // namespace base

@@ -1,11 +1,11 @@
-#include "link/com_ports.h"
+#include "base/config_directory.h"
 
 #include <string>
 
 #include <windows.h>
 #include <shlobj.h>
 
-#include "store/win32/text_win32.h"
+#include "base/win32/text_win32.h"
 
 namespace {
 
@@ -26,5 +26,5 @@ std::wstring localAppData() {
 std::string configDirectory() {
     std::wstring base = localAppData();
     while (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
-    return store::narrow(base + L"\\VELDO\\QX530RM2Config");
+    return base::narrow(base + L"\\VELDO\\QX530RM2Config");
 }

@@ -1,6 +1,6 @@
-#include "store/win32/text_win32.h"
+#include "base/win32/text_win32.h"
 
-namespace store {
+namespace base {
 
 std::wstring widen(std::string_view utf8) {
     if (utf8.empty()) return {};
@@ -31,4 +31,4 @@ std::string systemErrorText(DWORD error) {
     return text.empty() ? code : text + " (" + code + ")";
 }
 
-} // namespace store
+} // namespace base

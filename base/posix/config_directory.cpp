@@ -1,4 +1,4 @@
-#include "link/com_ports.h"
+#include "base/config_directory.h"
 
 #include <cstdlib>
 #include <pwd.h>
