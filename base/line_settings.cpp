@@ -2,12 +2,6 @@
 
 #include <charconv>
 
-const char* const LineSettings[LineSettingsCount] = {
-    "4800,n,8,1",  "4800,e,8,1",  "9600,n,8,1",   "9600,e,8,1",
-    "19200,n,8,1", "19200,e,8,1", "38400,n,8,1",  "38400,e,8,1",
-    "57600,n,8,1", "57600,e,8,1", "115200,n,8,1", "115200,e,8,1",
-};
-
 std::optional<LineSetting> parseLineSettings(const std::string& text) {
     // Exactly four comma-separated pieces: decimal speed, n or e, 8, 1.
     const auto firstComma = text.find(',');

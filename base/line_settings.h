@@ -6,8 +6,13 @@
 #include <string>
 
 constexpr int LineSettingsCount = 12;
+inline constexpr const char* LineSettings[LineSettingsCount] = {
+    "4800,n,8,1",  "4800,e,8,1",  "9600,n,8,1",   "9600,e,8,1",
+    "19200,n,8,1", "19200,e,8,1", "38400,n,8,1",  "38400,e,8,1",
+    "57600,n,8,1", "57600,e,8,1", "115200,n,8,1", "115200,e,8,1",
+};
+// What the controller talks at from the factory and after a reset.
 constexpr int DefaultLineSettingIndex = 5;   // "19200,e,8,1"
-extern const char* const LineSettings[LineSettingsCount];
 
 struct LineSetting {
     int baud = 0;          // 4800 .. 115200

@@ -7,6 +7,9 @@
 #include <utility>
 
 #include "base/line_settings.h"
+#include "link/com_numbering.h"
+#include "link/commands.h"
+#include "link/link.h"
 #include "link/network_url.h"
 
 const char* const AlarmKindNames[7] = {"off", "steal", "help", "fire", "gas", "forced", "duress"};
@@ -14,7 +17,9 @@ const char* const AlarmKindNames[7] = {"off", "steal", "help", "fire", "gas", "f
 namespace {
 
 constexpr int MaxCardIdLength = 8;     // the window's card box holds eight characters
-constexpr int MaxCommandLength = 253;  // a request carries 255 payload bytes, two of them the ID
+// A console command's text shares one request's payload with the controller's ID.
+constexpr std::size_t MaxCommandLength = Link::MaxPayloadLength - cmd::AddressLength;
+std::string comRange() { return std::to_string(FirstComNumber) + " to " + std::to_string(LastComNumber); }
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -191,11 +196,11 @@ private:
             o.traceFile = given.value_or("");
         } else if (name == "--port") {
             const std::string expected =
-                "a COM number from 1 to 16, or a list of them (1,3,5), each with @LINE if it has a line setting of its own";
+                "a COM number from " + comRange() + ", or a list of them (1,3,5), each with @LINE if it has a line setting of its own";
             if (auto text = value(name, given, expected)) {
                 for (const std::string& item : portItems(*text)) {
                     const PlaceText port = placeAndLine(item);
-                    const auto comNo = number(port.place, 1, 16);
+                    const auto comNo = number(port.place, FirstComNumber, LastComNumber);
                     if (!comNo) return bad(port.place, expected);
                     addPlace(CtlPlace{*comNo, {}, port.lineIndex});
                 }
@@ -303,7 +308,7 @@ private:
         const bool place = !o.places.empty();
         const char* placeOption = place && o.places.front().comNo > 0 ? "--port" : "--device";
         if (place && command.reach == CtlReach::EveryPort)
-            fail(UsageProblem::Conflict, std::string(placeOption) + ": not with " + name + ", which tries COM1 to COM16");
+            fail(UsageProblem::Conflict, std::string(placeOption) + ": not with " + name + ", which tries COM" + std::to_string(FirstComNumber) + " to COM" + std::to_string(LastComNumber));
         else if (command.reach == CtlReach::NoPort && (place || o.lineIndex || o.id))
             fail(UsageProblem::Conflict,
                  std::string(place ? placeOption : o.lineIndex ? "--line" : "--id") + ": not with " + name +
@@ -432,7 +437,8 @@ void readLineSettingArgument(CommandWords& words) {
 }
 
 void readSendArgument(CommandWords& words) {
-    const std::string expected = "the command TEXT to put behind the controller ID, up to 253 characters";
+    const std::string expected =
+        "the command TEXT to put behind the controller ID, up to " + std::to_string(MaxCommandLength) + " characters";
     const std::string* word = words.one(expected);
     if (!word) return;
     if (word->size() <= MaxCommandLength) words.options().text = *word;

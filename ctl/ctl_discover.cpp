@@ -131,6 +131,6 @@ CtlStatus CtlRun::discover(PlaceTask& /*at*/) {
     if (anyOpened || stopped) return CtlStatus::ControllerFailed;
     if (std::all_of(silent.begin(), silent.end(),
                     [](const ops::PortTry& port) { return port.failure.error == LinkError::NoSuchPort; }))
-        out_.problem("no serial port has a COM number from 1 to 16 (see qx530ctl ports)");
+        out_.problem(noNumberedPortText());
     return CtlStatus::PortProblem;
 }

@@ -3,11 +3,13 @@
 // line of its COM number alone and saves the file in one step; the comments
 // and the lines it cannot read stay as the user wrote them.
 #include "ctl/ctl_run.h"
+#include "link/com_numbering.h"
 #include "link/network_ports_file.h"
 
 namespace {
 
-const char* const ComExpected = "a COM number, COM1 to COM16";
+const std::string ComExpected =
+    "a COM number, COM" + std::to_string(FirstComNumber) + " to COM" + std::to_string(LastComNumber);
 const char* const UrlExpected = "the URL of a network port, rfc2217://HOST:PORT or socket://HOST:PORT";
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }

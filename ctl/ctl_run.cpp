@@ -8,6 +8,7 @@
 #include "i18n/catalogue.h"
 #include "i18n/reasons.h"
 #include "link/com_map.h"
+#include "link/com_numbering.h"
 #include "link/port_report.h"
 #include "trace/trace_format.h"
 #include "qx_version.h"
@@ -54,6 +55,11 @@ std::string oneLine(const std::string& text) {
 }  // namespace
 
 CtlStatus worse(CtlStatus a, CtlStatus b) { return static_cast<int>(a) >= static_cast<int>(b) ? a : b; }
+
+std::string noNumberedPortText() {
+    return "no serial port has a COM number from " + std::to_string(FirstComNumber) + " to " +
+           std::to_string(LastComNumber) + " (see qx530ctl ports)";
+}
 
 std::string placeText(const ops::Place& place, const std::string& device) {
     return (device.empty() ? "COM" + std::to_string(place.comNo) : device) + " " + place.lineSetting;
@@ -300,7 +306,7 @@ CtlStatus CtlRun::scan(PlaceTask& at) {
             out_.problem(reason(port.failure));
             told = true;
         }
-        if (!told) out_.problem("no serial port has a COM number from 1 to 16 (see qx530ctl ports)");
+        if (!told) out_.problem(noNumberedPortText());
         return CtlStatus::PortProblem;
     }
 

@@ -32,6 +32,8 @@ CtlStatus worse(CtlStatus a, CtlStatus b);
 std::string placeText(const ops::Place& place, const std::string& device);
 // What the identification read: model and version, serial number, clock.
 void addIdentity(CtlEvent& event, const ops::Identity& identity);
+// When no COM number has a device: "no serial port has a COM number from 1 to 16 ...".
+std::string noNumberedPortText();
 
 // A find that stops when Ctrl-C or SIGTERM asked it to.
 class StopObserver final : public ops::FindObserver {

@@ -2,12 +2,15 @@
 // The controller's command payloads and the reply fields the program reads.
 // Every payload is address + command letters + argument, sent as built.
 #include <array>
+#include <cstddef>
 #include <ctime>
 #include <string>
 
 namespace cmd {
 
 inline const std::string FindAddress = "00";
+// Every request's payload begins with the controller's ID (or FindAddress).
+inline constexpr std::size_t AddressLength = 2;
 
 // The letters of each command, as they follow the two-character address.
 namespace letters {

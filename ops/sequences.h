@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/line_settings.h"
 #include "link/link.h"
 #include "ops/messages.h"
 
@@ -16,7 +17,7 @@ namespace ops {
 struct Place {
     int comNo = 0;             // 0: never found
     std::string lineSetting;   // "19200,e,8,1"
-    int lineIndex = 5;         // its index in the twelve line settings
+    int lineIndex = DefaultLineSettingIndex;   // its index in the twelve line settings
 };
 
 struct Outcome {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "base/line_settings.h"
 #include "store/settings_backend.h"
 
 namespace store {
@@ -45,8 +46,8 @@ using Setting = std::variant<IntegerSetting, TextSetting>;
 enum class SettingId { ScanCommNo, ScanBaudRate, ScanBaudRateNo, ScanCardID, LanguageFlag };
 inline constexpr std::array<Setting, 5> SettingsTable = {
     IntegerSetting{"ScanCommNo", &StoredSettings::scanCommNo, 0},
-    TextSetting{"ScanBaudRate", &StoredSettings::scanBaudRate, "19200,e,8,1"},
-    IntegerSetting{"ScanBaudRateNo", &StoredSettings::scanBaudRateNo, 5},
+    TextSetting{"ScanBaudRate", &StoredSettings::scanBaudRate, LineSettings[DefaultLineSettingIndex]},
+    IntegerSetting{"ScanBaudRateNo", &StoredSettings::scanBaudRateNo, DefaultLineSettingIndex},
     TextSetting{"ScanCardID", &StoredSettings::scanCardID, "00000000"},
     TextSetting{"LanguageFlag", &StoredSettings::languageFlag, "English"},
 };
