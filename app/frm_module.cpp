@@ -564,6 +564,7 @@ void TfrmModule::describeLamps() {
 }
 
 QString TfrmModule::Msg(Message message) const { return catalogueText(messageNo(message), session_.LanguageNo); }
+QString TfrmModule::Msg(WindowText text) const { return catalogueText(messageNo(text), session_.LanguageNo); }
 
 QColor TfrmModule::lampColour() const { return shComm->brushColor(); }
 
@@ -577,7 +578,7 @@ void TfrmModule::reportOutcome(bool success, const QString& text) {
 
 void TfrmModule::reportRefusal() {
     setLamp(clRed);
-    pnMsg->setText(Msg(Message::ScanFirst));
+    pnMsg->setText(Msg(WindowText::ScanFirst));
     pnMsg->repaint();
     session_.Beep(LowBeepHz, BeepMs);
 }

@@ -13,6 +13,7 @@
 
 #include "app/guards.h"
 #include "app/session.h"
+#include "app/window_texts.h"
 #include "ops/messages.h"
 #include "ops/sequences.h"
 
@@ -34,8 +35,9 @@ public:
 
     Session& session() { return session_; }
     Link& link() { return session_.link(); }
-    // Message n in the session's language.
+    // A message, or one of the window's own texts, in the session's language.
     QString Msg(Message message) const;
+    QString Msg(WindowText text) const;
 
     // Busy mode: the lamp blinks red and yellow and the window is disabled.
     void SetBusy(bool on);

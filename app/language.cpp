@@ -21,25 +21,25 @@ void TfrmModule::btnBIG5Click() { selectLanguage(2); }
 // buttons, the clock panels, chkLock and the edits stay as they are; the
 // lamps and chkLock are described anew in that language.
 void TfrmModule::FormShow() {
-    setWindowTitle(Msg(Message::Title));
-    pnVELDO->setText(Msg(Message::Company));
-    pnMsg->setText(Msg(Message::ScanFirst));
-    pnSerial->setText(Msg(Message::ModelAndId) + QStringLiteral(" : __"));
-    pnVersion->setText(Msg(Message::Version) + QStringLiteral(" : __.__-__"));
-    lblTestCard->setText(Msg(Message::TestCard) + QStringLiteral(":"));
-    lblAlarm->setText(Msg(Message::AlarmTest) + QStringLiteral(":"));
-    btnScan->setText(Msg(Message::ScanController));
-    btnSetDate->setText(Msg(Message::SetDateTime));
-    btnAlarm->setText(Msg(Message::SetAlarm));
-    btnSetCard->setText(Msg(Message::AddReaderCard));
-    btnProcess->setText(Msg(Message::AutoTest));
-    gbDefault->setTitle(Msg(Message::QuickSetting));
-    pcDefault->setTabText(pcDefault->indexOf(tsDefault), Msg(Message::Default));
-    pcDefault->setTabText(pcDefault->indexOf(tsSerial), Msg(Message::Command));
-    btnFactory->setText(QStringLiteral("(") + Msg(Message::FactoryDefault) + QStringLiteral(")"));
-    btnExit->setText(Msg(Message::Exit));
-    lblCommand->setText(Msg(Message::TestCommand));
-    btnCommand->setText(Msg(Message::TestCommand));
-    lblRecCommand->setText(Msg(Message::RecCommand));
+    setWindowTitle(Msg(WindowText::Title));
+    pnVELDO->setText(Msg(WindowText::Company));
+    pnMsg->setText(Msg(WindowText::ScanFirst));
+    pnSerial->setText(Msg(WindowText::ModelAndId) + QStringLiteral(" : __"));
+    pnVersion->setText(Msg(WindowText::Version) + QStringLiteral(" : __.__-__"));
+    lblTestCard->setText(Msg(WindowText::TestCard) + QStringLiteral(":"));
+    lblAlarm->setText(Msg(WindowText::AlarmTest) + QStringLiteral(":"));
+    btnScan->setText(Msg(WindowText::ScanController));
+    btnSetDate->setText(Msg(WindowText::SetDateTime));
+    btnAlarm->setText(Msg(WindowText::SetAlarm));
+    btnSetCard->setText(Msg(WindowText::AddReaderCard));
+    btnProcess->setText(Msg(WindowText::AutoTest));
+    gbDefault->setTitle(Msg(WindowText::QuickSetting));
+    pcDefault->setTabText(pcDefault->indexOf(tsDefault), Msg(WindowText::Default));
+    pcDefault->setTabText(pcDefault->indexOf(tsSerial), Msg(WindowText::Command));
+    btnFactory->setText(QStringLiteral("(") + Msg(WindowText::FactoryDefault) + QStringLiteral(")"));
+    btnExit->setText(Msg(WindowText::Exit));
+    lblCommand->setText(Msg(WindowText::TestCommand));
+    btnCommand->setText(Msg(WindowText::TestCommand));
+    lblRecCommand->setText(Msg(WindowText::RecCommand));
     describeLamps();
 }

@@ -29,7 +29,7 @@ class TfrmModule::FindView final : public ops::FindObserver {
 public:
     FindView(TfrmModule& form, const ScanInputGuard& input) : form_(form), input_(input) {}
     void settingSelected(int lineIndex) override { form_.cmbBaudRate->setCurrentIndex(lineIndex); }
-    void portOpened(int comNo) override { form_.pnMsg->setText(form_.Msg(Message::ScanCom) + portSuffix(comNo)); }
+    void portOpened(int comNo) override { form_.pnMsg->setText(form_.Msg(WindowText::ScanCom) + portSuffix(comNo)); }
     void progress(int comNo, int settingNo) override { form_.showScanProgress(comNo, settingNo); }
     bool stopRequested() override { return input_.stopRequested(); }
 
@@ -44,7 +44,7 @@ class TfrmModule::IdentifyView final : public ops::IdentifyObserver {
 public:
     explicit IdentifyView(TfrmModule& form) : form_(form) {}
     void versionRead(const std::string& model, const std::string& version) override {
-        form_.pnVersion->setText(form_.Msg(Message::Version) + " : " + fromWire(version));
+        form_.pnVersion->setText(form_.Msg(WindowText::Version) + " : " + fromWire(version));
         form_.pnSerial->setText(fromWire(model) + "  ID : " + fromWire(form_.session_.ControllerID));
     }
     void serialRead(const std::string& serial) override { form_.pnSN->setText("S / N : " + fromWire(serial)); }
@@ -79,13 +79,13 @@ void TfrmModule::report(const ops::Outcome& outcome) {
 }
 
 void TfrmModule::btnSetDateClick() {
-    runSingleShot(Msg(Message::SetDateTime),
+    runSingleShot(Msg(WindowText::SetDateTime),
                   [this] { return ops::setDateTime(session_.link(), session_.lastPlace(), session_.ControllerID); });
 }
 
 void TfrmModule::btnAlarmClick() {
     const int kind = cmbAlarm->currentIndex();
-    runSingleShot(Msg(Message::SetAlarm),
+    runSingleShot(Msg(WindowText::SetAlarm),
                   [this, kind] { return ops::triggerAlarm(session_.link(), session_.lastPlace(), session_.ControllerID, kind); });
 }
 
@@ -102,7 +102,7 @@ void TfrmModule::btnBaudRateClick() {
     // replaced at load); guard anyway rather than index past the table.
     if (selected < 0 || selected >= LineSettingsCount) return;
 
-    const QString startText = Msg(Message::SetModuleBaudRate) + " = " + QString::fromLatin1(LineSettings[selected]);
+    const QString startText = Msg(WindowText::SetModuleBaudRate) + " = " + QString::fromLatin1(LineSettings[selected]);
     runSingleShot(startText, [this, selected] {
         ops::Outcome outcome = ops::setLineSetting(session_.link(), session_.lastPlace(), session_.ControllerID, selected);
         // The program talks at the new setting from the next operation on; it
@@ -123,10 +123,10 @@ void TfrmModule::btnFactoryClick() {
         return;
     }
     // The date step shows its own start text and outcome, then the series.
-    pnMsg->setText(Msg(Message::SetDateTime));
+    pnMsg->setText(Msg(WindowText::SetDateTime));
     ops::FactoryHooks hooks;
     hooks.dateSet = [this](const ops::Outcome& dateOutcome) { report(dateOutcome); };
-    hooks.resetStarts = [this] { pnMsg->setText(Msg(Message::SetFactoryDefault)); };
+    hooks.resetStarts = [this] { pnMsg->setText(Msg(WindowText::SetFactoryDefault)); };
     const ops::Outcome outcome = ops::factoryDefault(session_.link(), session_.lastPlace(), session_.ControllerID, hooks);
     if (outcome.success) {
         // The controller now talks at "19200,e,8,1": use it from the next
@@ -145,7 +145,7 @@ void TfrmModule::btnCommandClick() {
         reportRefusal();
         return;
     }
-    pnMsg->setText(Msg(Message::TestCommand));
+    pnMsg->setText(Msg(WindowText::TestCommand));
     const ops::Outcome outcome = ops::sendConsoleCommand(session_.link(), session_.lastPlace(), session_.ControllerID, toWire(edCommand->text()));
     if (outcome.success) {
         edRecCommand->setText(visibleFrame(outcome.frame));
@@ -162,9 +162,9 @@ void TfrmModule::btnScanClick() {
     ScanInputGuard input;
     clearReason();
 
-    pnMsg->setText(Msg(Message::ScanController) + " ....");
-    pnSerial->setText(Msg(Message::ModelAndId) + " : __");
-    pnVersion->setText(Msg(Message::Version) + " : __.__-__");
+    pnMsg->setText(Msg(WindowText::ScanController) + " ....");
+    pnSerial->setText(Msg(WindowText::ModelAndId) + " : __");
+    pnVersion->setText(Msg(WindowText::Version) + " : __.__-__");
     processMessages();
 
     session_.ControllerFound = false;
@@ -263,7 +263,7 @@ void TfrmModule::RunDIDOLoop() {
 
 void TfrmModule::btnDIDOClick() {
     if (!startsNewTestRun(didoHandlerActive_)) return;
-    ContinuousTestSession run(*this, btnDIDO, Msg(Message::Cancel), btnProcess, lockedByTests_, didoHandlerActive_);
+    ContinuousTestSession run(*this, btnDIDO, Msg(WindowText::Cancel), btnProcess, lockedByTests_, didoHandlerActive_);
     PortSession port(session_.link());
     if (!openPortForTestRun(port)) return;
     RunDIDOLoop();
@@ -271,7 +271,7 @@ void TfrmModule::btnDIDOClick() {
 
 void TfrmModule::btnProcessClick() {
     if (!startsNewTestRun(processHandlerActive_)) return;
-    ContinuousTestSession run(*this, btnProcess, Msg(Message::CancelAutoTest), btnDIDO, lockedByTests_,
+    ContinuousTestSession run(*this, btnProcess, Msg(WindowText::CancelAutoTest), btnDIDO, lockedByTests_,
                               processHandlerActive_);
     // Each step opens and closes the port itself and shows its own outcome.
     btnSetDateClick();
@@ -288,7 +288,7 @@ void TfrmModule::btnProcessClick() {
 
 bool TfrmModule::startsNewTestRun(bool handlerActive) {
     if (!session_.ControllerFound) {
-        pnMsg->setText(Msg(Message::ScanFirst));
+        pnMsg->setText(Msg(WindowText::ScanFirst));
         session_.Beep(LowBeepHz, BeepMs);
         return false;
     }

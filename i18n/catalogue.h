@@ -2,8 +2,6 @@
 // The 44 window messages in English, simplified and traditional Chinese.
 #include <QString>
 
-#include "ops/messages.h"
-
 constexpr int MessageCount = 44;
 constexpr int LanguageCount = 3;
 

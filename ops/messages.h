@@ -1,50 +1,25 @@
 #pragma once
-// The window's 44 messages by name; the value is the row of the catalogue.
+// The messages an operation's outcome carries, for the window and qx530ctl to
+// show in the user's language. The value is the message's number among the
+// program's 44 messages; the window's own captions and labels are the others.
 enum class Message : int {
-    Company = 0,
-    Title = 1,
-    ScanFirst = 2,
-    CancelAutoTest = 3,
-    Cancel = 4,
-    AutoTest = 5,
-    FactoryDefault = 6,
-    FactoryTest = 7,
-    QuickSetting = 8,
-    TestCard = 9,
-    Default = 10,
-    BaudRate = 11,
-    SetBaudRate = 12,
-    Exit = 13,
     OpenCom = 14,
     Error = 15,
-    ScanController = 16,
-    ModelAndId = 17,
-    Version = 18,
-    ScanCom = 19,
     InfoOk = 20,
     InfoError = 21,
     NotFound = 22,
-    SetDateTime = 23,
     SetDateTimeOk = 24,
     SetDateTimeError = 25,
-    AlarmTest = 26,
-    SetAlarm = 27,
     SetAlarmOk = 28,
     SetAlarmError = 29,
-    AddReaderCard = 30,
     AddReaderCardOk = 31,
     AddReaderCardError = 32,
-    SetFactoryDefault = 33,
     SetFactoryDefaultOk = 34,
     SetFactoryDefaultError = 35,
-    SetModuleBaudRate = 36,
     SetModuleBaudRateOk = 37,
     SetModuleBaudRateError = 38,
-    Command = 39,
-    TestCommand = 40,
     TestCommandOk = 41,
     TestCommandError = 42,
-    RecCommand = 43,
 };
 
 constexpr int messageNo(Message message) { return static_cast<int>(message); }
