@@ -17,11 +17,14 @@ enum class FileError {
     Replace,       // write: the temporary file could not be renamed over the target
 };
 
-// The outcome of a file operation: the kind of failure and a text naming the
-// file and the system's reason (empty when it worked).
+// The outcome of a file operation: the kind of failure, a text naming the
+// file and the system's reason (empty when it worked), and the system's
+// reason alone as the system gave it (empty when it gave none), for callers
+// that put the failure in words of their own.
 struct FileStatus {
     FileError error = FileError::None;
     std::string reason;
+    std::string systemText;
     bool ok() const { return error == FileError::None; }
 };
 

@@ -22,7 +22,8 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
 }
 
 FileStatus failure(FileError error, const std::string& what, const std::string& path, int err) {
-    return FileStatus{error, what + " " + path + ": " + std::strerror(err)};
+    const std::string systemText = std::strerror(err);
+    return FileStatus{error, what + " " + path + ": " + systemText, systemText};
 }
 
 // A temporary file beside the target, removed again unless it was renamed
@@ -105,7 +106,10 @@ FileContents readWholeFile(const std::string& path) {
         return out;
     }
     if (!S_ISREG(st.st_mode)) {
-        out.status = FileStatus{FileError::Unreadable, "not a regular file: " + path};
+        // Reading a folder fails with EISDIR: those are the system's words
+        // for it. A device or a pipe could be read; the system has none.
+        out.status = FileStatus{FileError::Unreadable, "not a regular file: " + path,
+                                S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::string()};
         return out;
     }
     std::ifstream in(path, std::ios::binary);
@@ -116,7 +120,7 @@ FileContents readWholeFile(const std::string& path) {
     std::ostringstream buffer;
     buffer << in.rdbuf();
     if (in.bad()) {
-        out.status = FileStatus{FileError::Unreadable, "cannot read " + path};
+        out.status = FileStatus{FileError::Unreadable, "cannot read " + path, {}};
         return out;
     }
     out.text = std::move(buffer).str();

@@ -36,7 +36,8 @@ bool fileStandsInThePath(const std::string& path) {
 }
 
 FileStatus failure(FileError error, const std::string& what, const std::string& path, DWORD err) {
-    return FileStatus{error, what + " " + path + ": " + systemErrorText(err)};
+    const std::string systemText = systemErrorText(err);
+    return FileStatus{error, what + " " + path + ": " + systemText, systemText};
 }
 
 // Owns a file handle; closing it on a failure path changes nothing, the file
@@ -138,7 +139,7 @@ FileContents readWholeFile(const std::string& path) {
         return out;
     }
     if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
-        out.status = FileStatus{FileError::Unreadable, "not a regular file: " + path};
+        out.status = FileStatus{FileError::Unreadable, "not a regular file: " + path, {}};
         return out;
     }
     char buffer[4096];
