@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/line_settings.h"
+#include "i18n/config_file_problems.h"
 #include "link/com_numbering.h"
 #include "link/commands.h"
 #include "link/link.h"
@@ -215,7 +216,9 @@ private:
                 if (looksLikeNetworkUrl(device.place)) {
                     const ParsedNetworkUrl url = parseNetworkUrl(device.place);
                     if (!url.url) {
-                        fail(UsageProblem::BadValue, name + ": " + quoted(device.place) + ": " + url.problem);
+                        // Usage errors are in English, as the rest of the usage.
+                        fail(UsageProblem::BadValue,
+                             name + ": " + quoted(device.place) + ": " + urlProblemText(url.problem, 0));
                         return;
                     }
                 }

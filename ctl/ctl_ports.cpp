@@ -1,6 +1,7 @@
 // qx530ctl ports: every COM number, its device, what the system knows of it
 // and whether it can be opened now; then the devices without a number.
 #include "ctl/ctl_run.h"
+#include "i18n/config_file_problems.h"
 #include "i18n/failures.h"
 #include "i18n/reasons.h"
 #include "link/com_map.h"
@@ -41,6 +42,26 @@ CtlEvent entryEvent(const PortReportEntry& entry, int language) {
     return event;
 }
 
+// A problem of com-numbers or network-ports: its words in the run's language
+// on standard error; for scripts also an event with the kind's stable name
+// and its facts.
+void tellFileProblem(CtlOutput& out, const ConfigFileProblem& problem, int language) {
+    const std::string reason = configFileProblemText(problem, language);
+    out.problem(reason);
+    if (!out.json()) return;
+    CtlEvent event;
+    JsonLine& json = event.json;
+    json.add("event", "file-problem").add("problem", configFileErrorName(problem.error)).add("file", problem.path);
+    if (problem.lineNo > 0) json.add("line", problem.lineNo).add("text", problem.line);
+    if (problem.comNo > 0) json.add("com", problem.comNo);
+    if (problem.error == ConfigFileError::BadUrl)
+        json.add("url", problem.url).add("urlProblem", urlProblemName(problem.urlProblem));
+    if (!problem.keptAs.empty()) json.add("keptAs", problem.keptAs);
+    if (!problem.systemText.empty()) json.add("systemText", problem.systemText);
+    json.add("reason", reason);
+    out.print(event);
+}
+
 }  // namespace
 
 CtlStatus CtlRun::ports(PlaceTask& /*at*/) {
@@ -54,8 +75,8 @@ CtlStatus CtlRun::ports(PlaceTask& /*at*/) {
     head.text = portNumberingText(numbering, configDir_, language_).toStdString();
     head.json.add("event", "map").add("manual", report.manualMap).add("ports", static_cast<int>(report.entries.size()));
     out_.print(head);
-    if (!report.numbersStatus.ok()) out_.problem(report.numbersStatus.reason);
-    for (const std::string& problem : report.networkPortsProblems) out_.problem(problem);
+    if (!report.numbersStatus.ok()) tellFileProblem(out_, report.numbersStatus, language_);
+    for (const ConfigFileProblem& problem : report.networkPortsProblems) tellFileProblem(out_, problem, language_);
     for (const PortReportEntry& entry : report.entries) out_.print(entryEvent(entry, language_));
     if (report.entries.empty() && !out_.json()) {
         CtlEvent none;

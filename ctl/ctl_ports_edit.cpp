@@ -3,6 +3,7 @@
 // line of its COM number alone and saves the file in one step; the comments
 // and the lines it cannot read stay as the user wrote them.
 #include "ctl/ctl_run.h"
+#include "i18n/config_file_problems.h"
 #include "link/com_numbering.h"
 #include "link/network_ports_file.h"
 
@@ -39,7 +40,8 @@ void readPortsArguments(CommandWords& words) {
     options.networkComNo = *comNo;
     if (!adding) return;
     const ParsedNetworkUrl url = parseNetworkUrl(given[2]);
-    if (!url.url) return words.bad(UrlExpected, quoted(given[2]) + " (" + url.problem + ")");
+    // In English, as the rest of the usage.
+    if (!url.url) return words.bad(UrlExpected, quoted(given[2]) + " (" + urlProblemText(url.problem, 0) + ")");
     options.networkUrl = url.url;
 }
 
@@ -59,8 +61,9 @@ CtlStatus CtlRun::editNetworkPorts() {
 
     const NetworkPortsEdit edit =
         adding ? addNetworkPort(configDir_, comNo, *options_.networkUrl) : removeNetworkPort(configDir_, comNo);
-    if (!edit.ok) {
-        out_.problem(std::string("ports ") + (adding ? "add" : "remove") + ": " + com + " not changed: " + edit.reason);
+    if (!edit.ok()) {
+        out_.problem(std::string("ports ") + (adding ? "add" : "remove") + ": " +
+                     networkPortNotChangedText(comNo, edit.problem, language_));
         return CtlStatus::PortProblem;
     }
 

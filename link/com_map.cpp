@@ -81,8 +81,8 @@ ComMapView ComPortMap::automaticView(DiscoveryDetail detail) {
         LoadedComNumbers loaded = loadComNumbers(configDir_);
         remembered = std::move(loaded.numbers);
         map.numbersStatus = loaded.status;
-        if (loaded.status.error == ComNumbersError::DamagedInPlace ||
-            loaded.status.error == ComNumbersError::Unreadable)
+        if (loaded.status.error == ConfigFileError::ComNumbersDamagedInPlace ||
+            loaded.status.error == ConfigFileError::ComNumbersUnreadable)
             keepOffDisk_ = true;
     }
 
@@ -99,8 +99,7 @@ ComMapView ComPortMap::automaticView(DiscoveryDetail detail) {
         }
     }
     if (runOnly_ && map.numbersStatus.ok())
-        map.numbersStatus = {ComNumbersError::NotSaved,
-                             comNumbersPath(configDir_) + " cannot be written; the COM numbers hold for this run only"};
+        map.numbersStatus = fileProblem(ConfigFileError::ComNumbersNotSaved, comNumbersPath(configDir_), {});
 
     map.remembered = std::move(assignment.remembered);
     for (std::size_t i = 0; i < devices.size(); ++i)

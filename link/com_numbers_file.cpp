@@ -17,25 +17,22 @@ LoadedComNumbers loadComNumbers(const std::string& configDir) {
     const base::FileContents contents = base::readWholeFile(path);
     if (contents.status.error == base::FileError::Missing) return {};
     if (!contents.status.ok())
-        return {{}, {ComNumbersError::Unreadable, contents.status.reason + "; COM numbers start afresh"}};
+        return {{}, fileProblem(ConfigFileError::ComNumbersUnreadable, path, contents.status.systemText)};
     if (auto numbers = parseComNumbers(contents.text)) return {std::move(*numbers), {}};
 
     const base::FileStatus moved = base::keepAsBad(path);
-    if (!moved.ok())
-        return {{}, {ComNumbersError::DamagedInPlace, path + " cannot be read as COM numbers and could not be kept aside (" +
-                                                          moved.reason + "); the COM numbers hold for this run only"}};
-    return {{}, {ComNumbersError::Damaged, path + " cannot be read as COM numbers; kept as " + path +
-                                               ".bad, COM numbers start afresh"}};
+    if (!moved.ok()) return {{}, fileProblem(ConfigFileError::ComNumbersDamagedInPlace, path, moved.systemText)};
+    ComNumbersStatus damaged = fileProblem(ConfigFileError::ComNumbersDamaged, path, {});
+    damaged.keptAs = path + ".bad";
+    return {{}, damaged};
 }
 
 ComNumbersStatus saveComNumbers(const std::string& configDir, const ComNumbers& numbers) {
     std::error_code ec;
     fs::create_directories(configDir, ec);
-    if (ec)
-        return {ComNumbersError::NotSaved,
-                "cannot create " + configDir + " (" + ec.message() + "); the COM numbers hold for this run only"};
-    const base::FileStatus written = base::writeFileAtomically(comNumbersPath(configDir), formatComNumbers(numbers));
-    if (!written.ok())
-        return {ComNumbersError::NotSaved, written.reason + "; the COM numbers hold for this run only"};
+    if (ec) return fileProblem(ConfigFileError::ComNumbersNotSaved, configDir, ec.message());
+    const std::string path = comNumbersPath(configDir);
+    const base::FileStatus written = base::writeFileAtomically(path, formatComNumbers(numbers));
+    if (!written.ok()) return fileProblem(ConfigFileError::ComNumbersNotSaved, path, written.systemText);
     return {};
 }

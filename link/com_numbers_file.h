@@ -4,20 +4,11 @@
 #include <string>
 
 #include "link/com_numbering.h"
+#include "link/config_file_problem.h"
 
-enum class ComNumbersError {
-    None,
-    Damaged,      // could not be parsed: kept as com-numbers.bad, numbering starts afresh
-    DamagedInPlace, // could not be parsed nor renamed: left alone, the numbers hold for this run only
-    Unreadable,   // exists but could not be read: numbering starts afresh, the file is left alone
-    NotSaved,     // the folder cannot be written: the numbers hold for this run only
-};
-
-struct ComNumbersStatus {
-    ComNumbersError error = ComNumbersError::None;
-    std::string reason;   // for the user, naming the file and the system's reason
-    bool ok() const { return error == ComNumbersError::None; }
-};
+// A problem with com-numbers, if any: ComNumbersDamaged, ComNumbersDamagedInPlace,
+// ComNumbersUnreadable or ComNumbersNotSaved.
+using ComNumbersStatus = ConfigFileProblem;
 
 struct LoadedComNumbers {
     ComNumbers numbers;

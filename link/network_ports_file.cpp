@@ -72,28 +72,26 @@ std::string joinLines(const std::vector<std::string>& lines) {
 NetworkPortsEdit saveEdited(const std::string& configDir, const std::string& before, const std::string& after) {
     NetworkPortsEdit edit;
     edit.changed = before != after;
-    if (!edit.changed) {
-        edit.ok = true;
-        return edit;
-    }
+    if (!edit.changed) return edit;
     std::error_code ec;
     fs::create_directories(configDir, ec);
     if (ec) {
-        edit.reason = "cannot create " + configDir + " (" + ec.message() + ")";
+        edit.problem = fileProblem(ConfigFileError::NetworkPortsNotSaved, configDir, ec.message());
         return edit;
     }
-    const base::FileStatus written = base::writeFileAtomically(networkPortsPath(configDir), after);
-    edit.ok = written.ok();
-    edit.reason = written.reason;
+    const std::string path = networkPortsPath(configDir);
+    const base::FileStatus written = base::writeFileAtomically(path, after);
+    if (!written.ok()) edit.problem = fileProblem(ConfigFileError::NetworkPortsNotSaved, path, written.systemText);
     return edit;
 }
 
-// The current text, or the reason it cannot be read (no file is empty text).
-std::optional<std::string> currentText(const std::string& configDir, std::string& reason) {
-    const base::FileContents contents = base::readWholeFile(networkPortsPath(configDir));
+// The current text, or why it cannot be read (no file is empty text).
+std::optional<std::string> currentText(const std::string& configDir, ConfigFileProblem& problem) {
+    const std::string path = networkPortsPath(configDir);
+    const base::FileContents contents = base::readWholeFile(path);
     if (contents.status.error == base::FileError::Missing) return std::string();
     if (!contents.status.ok()) {
-        reason = contents.status.reason;
+        problem = fileProblem(ConfigFileError::NetworkPortsUnreadable, path, contents.status.systemText);
         return std::nullopt;
     }
     return contents.text;
@@ -103,37 +101,43 @@ std::optional<std::string> currentText(const std::string& configDir, std::string
 
 std::string networkPortsPath(const std::string& configDir) { return (fs::path(configDir) / "network-ports").string(); }
 
-NetworkPorts parseNetworkPorts(const std::string& text) {
+NetworkPorts parseNetworkPorts(const std::string& text, const std::string& path) {
     NetworkPorts result;
     const std::vector<std::string> lines = splitLines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (isComment(line)) continue;
-        const int lineNo = static_cast<int>(i) + 1;
-        const auto unreadable = [&](std::string why) { result.unreadable.push_back({lineNo, line, std::move(why)}); };
+        const auto unreadable = [&](ConfigFileError why) -> ConfigFileProblem& {
+            ConfigFileProblem& problem = result.unreadable.emplace_back(fileProblem(why, path, {}));
+            problem.lineNo = static_cast<int>(i) + 1;
+            problem.line = line;
+            return problem;
+        };
         const std::string content = trimmed(line);
         const std::size_t gap = content.find_first_of(Blanks);
         const auto comNo = comNumberOf(content.substr(0, gap));
         if (!comNo) {
-            unreadable("does not start with COM1 .. COM16");
+            unreadable(ConfigFileError::NoComNumber);
             continue;
         }
         if (gap == std::string::npos) {
-            unreadable("no URL after the COM number");
+            unreadable(ConfigFileError::NoUrl);
             continue;
         }
         const std::string urlText = trimmed(content.substr(gap));
         if (urlText.find_first_of(Blanks) != std::string::npos) {
-            unreadable("more than a COM number and a URL");
+            unreadable(ConfigFileError::ExtraWords);
             continue;
         }
         const ParsedNetworkUrl url = parseNetworkUrl(urlText);
         if (!url.url) {
-            unreadable(urlText + ": " + url.problem);
+            ConfigFileProblem& problem = unreadable(ConfigFileError::BadUrl);
+            problem.url = urlText;
+            problem.urlProblem = url.problem;
             continue;
         }
         if (result.ports.count(*comNo)) {
-            unreadable("COM" + std::to_string(*comNo) + " is given an earlier line");
+            unreadable(ConfigFileError::ComNumberTwice).comNo = *comNo;
             continue;
         }
         result.ports.emplace(*comNo, *url.url);
@@ -142,14 +146,14 @@ NetworkPorts parseNetworkPorts(const std::string& text) {
 }
 
 NetworkPorts loadNetworkPorts(const std::string& configDir) {
-    std::string reason;
-    const auto text = currentText(configDir, reason);
+    ConfigFileProblem problem;
+    const auto text = currentText(configDir, problem);
     if (!text) {
         NetworkPorts result;
-        result.fileProblem = reason;
+        result.fileProblem = problem;
         return result;
     }
-    return parseNetworkPorts(*text);
+    return parseNetworkPorts(*text, networkPortsPath(configDir));
 }
 
 std::string withNetworkPort(const std::string& text, int comNo, const NetworkUrl& url) {
@@ -181,14 +185,14 @@ std::string withoutNetworkPort(const std::string& text, int comNo) {
 
 NetworkPortsEdit addNetworkPort(const std::string& configDir, int comNo, const NetworkUrl& url) {
     NetworkPortsEdit edit;
-    const auto before = currentText(configDir, edit.reason);
+    const auto before = currentText(configDir, edit.problem);
     if (!before) return edit;
     return saveEdited(configDir, *before, withNetworkPort(*before, comNo, url));
 }
 
 NetworkPortsEdit removeNetworkPort(const std::string& configDir, int comNo) {
     NetworkPortsEdit edit;
-    const auto before = currentText(configDir, edit.reason);
+    const auto before = currentText(configDir, edit.problem);
     if (!before) return edit;
     return saveEdited(configDir, *before, withoutNetworkPort(*before, comNo));
 }

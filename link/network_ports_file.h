@@ -9,28 +9,25 @@
 #include <string>
 #include <vector>
 
+#include "link/config_file_problem.h"
 #include "link/network_url.h"
 
-struct NetworkPortLine {
-    int lineNo = 0;        // 1-based
-    std::string text;      // the line as written
-    std::string problem;   // why it cannot be read
-};
-
 struct NetworkPorts {
-    std::map<int, NetworkUrl> ports;           // COM number -> URL
-    std::vector<NetworkPortLine> unreadable;   // lines that give no number, with their reason
-    std::string fileProblem;                   // the file exists but cannot be read; empty otherwise
+    std::map<int, NetworkUrl> ports;               // COM number -> URL
+    std::vector<ConfigFileProblem> unreadable;     // the lines that give no number, each with its line and why
+    ConfigFileProblem fileProblem;                 // NetworkPortsUnreadable: the file is there but cannot be read
 };
 
 std::string networkPortsPath(const std::string& configDir);
 
-// "COM5" (any case) -> 5 when in 1..16, as the file names COM numbers.
+// "COM5" (any case) -> 5 when in FirstComNumber .. LastComNumber, as the
+// file names COM numbers.
 std::optional<int> comNumberOf(const std::string& word);
 
 // Blank lines and lines starting with '#' are comments. A COM number given
-// twice keeps its first line; the later one is unreadable.
-NetworkPorts parseNetworkPorts(const std::string& text);
+// twice keeps its first line; the later one is unreadable. The problems of
+// unreadable lines name path as their file.
+NetworkPorts parseNetworkPorts(const std::string& text, const std::string& path = {});
 
 // The file, or what is wrong with it. No file is no network ports.
 NetworkPorts loadNetworkPorts(const std::string& configDir);
@@ -42,9 +39,9 @@ std::string withNetworkPort(const std::string& text, int comNo, const NetworkUrl
 std::string withoutNetworkPort(const std::string& text, int comNo);
 
 struct NetworkPortsEdit {
-    bool ok = false;
-    bool changed = false;   // remove: false when COM n had no line
-    std::string reason;     // when not ok: the file and the system's reason
+    bool changed = false;        // remove: false when COM n had no line
+    ConfigFileProblem problem;   // NetworkPortsUnreadable or NetworkPortsNotSaved: nothing was changed
+    bool ok() const { return problem.ok(); }
 };
 
 // Reads, edits and saves the file in one step (temporary file, rename).

@@ -9,7 +9,7 @@ constexpr const char* RawPrefix = "socket://";
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-ParsedNetworkUrl problem(std::string why) { return {std::nullopt, std::move(why)}; }
+ParsedNetworkUrl problem(UrlProblem why) { return {std::nullopt, why}; }
 
 // Letters, digits, '-' and '.' as in a host name or an IPv4 address; ':' too
 // in an IPv6 address, '%' for its zone.
@@ -49,7 +49,7 @@ ParsedNetworkUrl parseNetworkUrl(const std::string& text) {
         url.scheme = NetworkScheme::Raw;
         rest = text.substr(std::string(RawPrefix).size());
     } else {
-        return problem("not rfc2217://HOST:PORT or socket://HOST:PORT");
+        return problem(UrlProblem::UnknownScheme);
     }
     // Nothing may follow the port: a path, a query or options would be
     // silently ignored otherwise.
@@ -57,33 +57,33 @@ ParsedNetworkUrl parseNetworkUrl(const std::string& text) {
     bool bracketed = false;
     if (!rest.empty() && rest[0] == '[') {
         const std::size_t close = rest.find(']');
-        if (close == std::string::npos) return problem("an IPv6 address without its closing ]");
+        if (close == std::string::npos) return problem(UrlProblem::NoClosingBracket);
         url.host = rest.substr(1, close - 1);
         // Brackets hold an IPv6 address only: a name in brackets would be
         // written back without them and read as something else.
-        if (url.host.find(':') == std::string::npos) return problem("only an IPv6 address goes in brackets");
-        if (close + 1 >= rest.size() || rest[close + 1] != ':') return problem("no :PORT after the host");
+        if (url.host.find(':') == std::string::npos) return problem(UrlProblem::NotIpv6InBrackets);
+        if (close + 1 >= rest.size() || rest[close + 1] != ':') return problem(UrlProblem::NoPortAfterHost);
         portStart = close + 2;
         bracketed = true;
     } else {
         const std::size_t colon = rest.rfind(':');
-        if (colon == std::string::npos) return problem("no :PORT after the host");
+        if (colon == std::string::npos) return problem(UrlProblem::NoPortAfterHost);
         url.host = rest.substr(0, colon);
-        if (url.host.find(':') != std::string::npos) return problem("an IPv6 address must be written in brackets");
+        if (url.host.find(':') != std::string::npos) return problem(UrlProblem::Ipv6WithoutBrackets);
         portStart = colon + 1;
     }
-    if (url.host.empty()) return problem("no host");
-    if (url.host.size() > 253 || !hostCharactersOk(url.host, bracketed)) return problem("not a host name or address");
+    if (url.host.empty()) return problem(UrlProblem::NoHost);
+    if (url.host.size() > 253 || !hostCharactersOk(url.host, bracketed)) return problem(UrlProblem::BadHost);
 
     const std::string port = rest.substr(portStart);
-    if (port.empty()) return problem("no port number");
-    if (port.size() > 5) return problem("the port must be a number from 1 to 65535");
+    if (port.empty()) return problem(UrlProblem::NoPortNumber);
+    if (port.size() > 5) return problem(UrlProblem::BadPortNumber);
     unsigned long value = 0;
     for (const char c : port) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) return problem("the port must be a number from 1 to 65535");
+        if (!std::isdigit(static_cast<unsigned char>(c))) return problem(UrlProblem::BadPortNumber);
         value = value * 10 + static_cast<unsigned long>(c - '0');
     }
-    if (value < 1 || value > 65535) return problem("the port must be a number from 1 to 65535");
+    if (value < 1 || value > 65535) return problem(UrlProblem::BadPortNumber);
     url.port = static_cast<uint16_t>(value);
     return {url, {}};
 }

@@ -23,9 +23,24 @@ struct NetworkUrl {
     bool operator==(const NetworkUrl&) const = default;
 };
 
+// Why a text is not the URL of a network port. Their words live above the
+// link (i18n/config_file_problems.h).
+enum class UrlProblem {
+    None,
+    UnknownScheme,        // neither rfc2217:// nor socket://
+    NoClosingBracket,     // "[" opens an IPv6 address and no "]" closes it
+    NotIpv6InBrackets,    // brackets around something that is not an IPv6 address
+    NoPortAfterHost,      // the host is not followed by ":PORT"
+    Ipv6WithoutBrackets,  // an IPv6 address (it holds ':') not in brackets
+    NoHost,               // nothing between the scheme and ":PORT"
+    BadHost,              // characters no host name or address has
+    NoPortNumber,         // ":" and nothing after it
+    BadPortNumber,        // not a number from 1 to 65535, or something after it
+};
+
 struct ParsedNetworkUrl {
     std::optional<NetworkUrl> url;
-    std::string problem;   // why the text is not a URL of a network port; empty when it is
+    UrlProblem problem = UrlProblem::None;   // why the text is not a URL of a network port
 };
 
 // True when the text names a network port rather than a device path: it has

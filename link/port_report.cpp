@@ -68,10 +68,9 @@ void checkAvailability(std::vector<PortReportEntry>& entries, const std::string&
 // The network ports of network-ports take their numbers over from the map.
 void addNetworkPorts(PortReport& report, const std::string& configDir) {
     const NetworkPorts ports = loadNetworkPorts(configDir);
-    if (!ports.fileProblem.empty()) report.networkPortsProblems.push_back(ports.fileProblem);
-    for (const NetworkPortLine& line : ports.unreadable)
-        report.networkPortsProblems.push_back(networkPortsPath(configDir) + " line " + std::to_string(line.lineNo) +
-                                              " (" + line.text + "): " + line.problem + "; left out");
+    if (!ports.fileProblem.ok()) report.networkPortsProblems.push_back(ports.fileProblem);
+    report.networkPortsProblems.insert(report.networkPortsProblems.end(), ports.unreadable.begin(),
+                                       ports.unreadable.end());
     for (const auto& [number, url] : ports.ports) {
         for (PortReportEntry& entry : report.entries)
             if (entry.comNumber == number) {

@@ -33,8 +33,8 @@ struct PortReport {
     bool systemNumbered = false;           // the system numbers the ports (Windows)
     std::vector<PortReportEntry> entries;  // by COM number, then the devices without one
     ComNumbersStatus numbersStatus;        // a problem with com-numbers, if any
-    // What cannot be read in network-ports: "network-ports line 3: ... ".
-    std::vector<std::string> networkPortsProblems;
+    // What cannot be read in network-ports: the file, or each line left out.
+    std::vector<ConfigFileProblem> networkPortsProblems;
 };
 
 // The whole report; looks at the system afresh. The COM numbers that

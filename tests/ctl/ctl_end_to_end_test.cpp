@@ -582,6 +582,53 @@ TEST_F(CtlEndToEnd, PortsListsEveryComNumberWithItsState) {
     EXPECT_TRUE(controller.payloads().empty());
 }
 
+// What is wrong with com-numbers and network-ports, in the language asked: no
+// English word besides the file, the user's own lines and the names written
+// as they are; for scripts a stable name for each kind.
+TEST_F(CtlEndToEnd, PortsTellTheFilesProblemsInTheLanguageAsked) {
+    fs::remove_all(configDir_ / "ports");   // the automatic map reads com-numbers
+    const fs::path machine = home_ / "machine";
+    fs::create_directories(machine);
+    const std::vector<std::string> env{"QX530_SYSTEM_ROOT=" + machine.string()};
+    const std::vector<std::string> badLines = {"COM3 rfc2217://host", "bogus line"};
+    std::ofstream(configDir_ / "network-ports") << badLines[0] << "\n" << badLines[1] << "\n";
+    const auto ports = [&](const std::vector<std::string>& args) {
+        std::ofstream(configDir_ / "com-numbers") << "not COM numbers\n";
+        Finished done = ctl(args, env);
+        EXPECT_EQ(done.status, 0) << done.err;
+        return done;
+    };
+
+    const auto english = lines(ports({"ports"}).err);
+    ASSERT_EQ(english.size(), 3u);
+    EXPECT_TRUE(contains(english[0], "kept as " + (configDir_ / "com-numbers.bad").string())) << english[0];
+    EXPECT_TRUE(contains(english[2], "line 2 (bogus line): does not start with COM1 .. COM16")) << english[2];
+
+    for (const char* language : {"gb", "big5"}) {
+        const auto said = lines(ports({"--language", language, "ports"}).err);
+        ASSERT_EQ(said.size(), 3u);
+        for (std::string line : said) {
+            SCOPED_TRACE(line);
+            const std::string facts[] = {"qx530ctl: ", (configDir_ / "com-numbers.bad").string(),
+                                         (configDir_ / "com-numbers").string(), (configDir_ / "network-ports").string(),
+                                         badLines[0], badLines[1], "rfc2217://host", "rfc2217://"};
+            for (const std::string& fact : facts)
+                for (std::size_t at = line.find(fact); at != std::string::npos; at = line.find(fact))
+                    line.erase(at, fact.size());
+            EXPECT_EQ(std::count_if(line.begin(), line.end(), [](char c) { return c >= 'a' && c <= 'z'; }), 0);
+        }
+    }
+
+    const auto events = jsonObjects(ports({"--language", "gb", "--json", "ports"}).out);
+    std::vector<std::string> problems;
+    for (const QJsonObject& event : events)
+        if (event["event"].toString() == "file-problem") problems.push_back(event["problem"].toString().toStdString());
+    EXPECT_EQ(problems, (std::vector<std::string>{"com-numbers-damaged", "bad-url", "no-com-number"}));
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[2]["urlProblem"].toString(), "no-port-after-host");
+    EXPECT_EQ(events[2]["line"].toInt(), 1);
+}
+
 TEST_F(CtlEndToEnd, PortsAddAndRemoveEditTheLineOfTheirComNumberAlone) {
     const fs::path file = configDir_ / "network-ports";
     const auto run = [&](const std::vector<std::string>& args, int status) {

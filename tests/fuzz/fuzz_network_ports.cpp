@@ -53,8 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const ParsedNetworkUrl again = parseNetworkUrl(url.text());
         check(again.url && *again.url == url, "a URL taken does not read back the same");
     }
-    for (const NetworkPortLine& line : parsed.unreadable) {
-        check(!line.problem.empty(), "an unreadable line without a reason");
+    for (const ConfigFileProblem& line : parsed.unreadable) {
+        check(!line.ok(), "an unreadable line without a reason");
+        check((line.error == ConfigFileError::BadUrl) == (line.urlProblem != UrlProblem::None),
+              "a URL's problem without a bad URL, or a bad URL without its problem");
         check(line.lineNo >= 1 && static_cast<std::size_t>(line.lineNo) <= lineCount(text), "line number out of range");
     }
 

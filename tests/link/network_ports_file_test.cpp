@@ -34,22 +34,25 @@ TEST(NetworkPortsFile, GoodLinesGiveNumbersBadLinesAreNamed) {
 
     struct Bad {
         int lineNo;
-        const char* problem;
+        ConfigFileError problem;
     };
     const Bad expected[] = {
-        {5, "does not start with COM1 .. COM16"},
-        {6, "no URL after the COM number"},
-        {7, "telnet://host:23: not rfc2217://HOST:PORT or socket://HOST:PORT"},
-        {8, "COM5 is given an earlier line"},
-        {9, "more than a COM number and a URL"},
-        {10, "does not start with COM1 .. COM16"},
+        {5, ConfigFileError::NoComNumber},
+        {6, ConfigFileError::NoUrl},
+        {7, ConfigFileError::BadUrl},
+        {8, ConfigFileError::ComNumberTwice},
+        {9, ConfigFileError::ExtraWords},
+        {10, ConfigFileError::NoComNumber},
     };
     ASSERT_EQ(ports.unreadable.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(ports.unreadable[i].lineNo, expected[i].lineNo);
-        EXPECT_EQ(ports.unreadable[i].problem, expected[i].problem);
+        EXPECT_EQ(ports.unreadable[i].error, expected[i].problem);
     }
-    EXPECT_EQ(ports.unreadable[3].text, "COM5 socket://elsewhere:1");
+    EXPECT_EQ(ports.unreadable[2].url, "telnet://host:23");
+    EXPECT_EQ(ports.unreadable[2].urlProblem, UrlProblem::UnknownScheme);
+    EXPECT_EQ(ports.unreadable[3].comNo, 5);
+    EXPECT_EQ(ports.unreadable[3].line, "COM5 socket://elsewhere:1");
 }
 
 TEST(NetworkPortsFile, EditsChangeOnlyTheirLine) {
@@ -78,24 +81,27 @@ TEST(NetworkPortsFile, SavedInOneStepAndNeverWhenUnreadable) {
 
     EXPECT_TRUE(loadNetworkPorts(config).ports.empty());
     NetworkPortsEdit edit = addNetworkPort(config, 5, url("rfc2217://127.0.0.1:7000"));
-    ASSERT_TRUE(edit.ok) << edit.reason;
+    ASSERT_TRUE(edit.ok()) << edit.problem.systemText;
     EXPECT_TRUE(edit.changed);
     EXPECT_EQ(loadNetworkPorts(config).ports.at(5), url("rfc2217://127.0.0.1:7000"));
 
     edit = removeNetworkPort(config, 9);
-    EXPECT_TRUE(edit.ok);
+    EXPECT_TRUE(edit.ok());
     EXPECT_FALSE(edit.changed);
     edit = removeNetworkPort(config, 5);
-    EXPECT_TRUE(edit.ok && edit.changed);
+    EXPECT_TRUE(edit.ok() && edit.changed);
     EXPECT_TRUE(loadNetworkPorts(config).ports.empty());
 
     // A file that cannot be read (here: a folder in its place) is reported
     // and not replaced by an edit.
     std::filesystem::remove(networkPortsPath(config));
     std::filesystem::create_directory(networkPortsPath(config));
-    EXPECT_FALSE(loadNetworkPorts(config).fileProblem.empty());
+    const ConfigFileProblem unreadable = loadNetworkPorts(config).fileProblem;
+    EXPECT_EQ(unreadable.error, ConfigFileError::NetworkPortsUnreadable);
+    EXPECT_EQ(unreadable.path, networkPortsPath(config));
     edit = addNetworkPort(config, 5, url("socket://a:1"));
-    EXPECT_FALSE(edit.ok);
-    EXPECT_FALSE(edit.reason.empty());
+    EXPECT_FALSE(edit.ok());
+    EXPECT_EQ(edit.problem.error, ConfigFileError::NetworkPortsUnreadable);
+    EXPECT_FALSE(edit.problem.systemText.empty());
     EXPECT_TRUE(std::filesystem::is_directory(networkPortsPath(config)));
 }

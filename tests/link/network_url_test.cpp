@@ -22,7 +22,7 @@ TEST(NetworkUrl, GoodUrlsAndTheirParts) {
         SCOPED_TRACE(c.text);
         EXPECT_TRUE(looksLikeNetworkUrl(c.text));
         const ParsedNetworkUrl parsed = parseNetworkUrl(c.text);
-        ASSERT_TRUE(parsed.url) << parsed.problem;
+        ASSERT_TRUE(parsed.url) << static_cast<int>(parsed.problem);
         EXPECT_EQ(parsed.url->scheme, c.scheme);
         EXPECT_EQ(parsed.url->host, c.host);
         EXPECT_EQ(parsed.url->port, c.port);
@@ -33,27 +33,27 @@ TEST(NetworkUrl, GoodUrlsAndTheirParts) {
 TEST(NetworkUrl, MalformedUrlsSayWhy) {
     struct Case {
         const char* text;
-        const char* problem;
+        UrlProblem problem;
     };
     const Case cases[] = {
-        {"telnet://host:23", "not rfc2217://HOST:PORT or socket://HOST:PORT"},
-        {"RFC2217://host:23", "not rfc2217://HOST:PORT or socket://HOST:PORT"},
-        {"rfc2217://host", "no :PORT after the host"},
-        {"rfc2217://:7000", "no host"},
-        {"rfc2217://host:", "no port number"},
-        {"rfc2217://host:0", "the port must be a number from 1 to 65535"},
-        {"rfc2217://host:65536", "the port must be a number from 1 to 65535"},
-        {"rfc2217://host:70a", "the port must be a number from 1 to 65535"},
-        {"rfc2217://host:7000/path", "the port must be a number from 1 to 65535"},
-        {"rfc2217://host:+7", "the port must be a number from 1 to 65535"},
-        {"rfc2217://host:0000000007", "the port must be a number from 1 to 65535"},
-        {"socket://::1:7000", "an IPv6 address must be written in brackets"},
-        {"socket://[::1:7000", "an IPv6 address without its closing ]"},
-        {"socket://[::1]7000", "no :PORT after the host"},
-        {"socket://[2%]:4", "only an IPv6 address goes in brackets"},
-        {"socket://[]:4", "only an IPv6 address goes in brackets"},
-        {"socket://ho st:7000", "not a host name or address"},
-        {"socket://user@host:7000", "not a host name or address"},
+        {"telnet://host:23", UrlProblem::UnknownScheme},
+        {"RFC2217://host:23", UrlProblem::UnknownScheme},
+        {"rfc2217://host", UrlProblem::NoPortAfterHost},
+        {"rfc2217://:7000", UrlProblem::NoHost},
+        {"rfc2217://host:", UrlProblem::NoPortNumber},
+        {"rfc2217://host:0", UrlProblem::BadPortNumber},
+        {"rfc2217://host:65536", UrlProblem::BadPortNumber},
+        {"rfc2217://host:70a", UrlProblem::BadPortNumber},
+        {"rfc2217://host:7000/path", UrlProblem::BadPortNumber},
+        {"rfc2217://host:+7", UrlProblem::BadPortNumber},
+        {"rfc2217://host:0000000007", UrlProblem::BadPortNumber},
+        {"socket://::1:7000", UrlProblem::Ipv6WithoutBrackets},
+        {"socket://[::1:7000", UrlProblem::NoClosingBracket},
+        {"socket://[::1]7000", UrlProblem::NoPortAfterHost},
+        {"socket://[2%]:4", UrlProblem::NotIpv6InBrackets},
+        {"socket://[]:4", UrlProblem::NotIpv6InBrackets},
+        {"socket://ho st:7000", UrlProblem::BadHost},
+        {"socket://user@host:7000", UrlProblem::BadHost},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

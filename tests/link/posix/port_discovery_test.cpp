@@ -194,8 +194,8 @@ TEST(AutomaticComMap, DamagedNumbersAreKeptAsideAndNumberingStartsAfresh) {
 
     ComPortMap map(dir);
     const ComMapView view = map.view();
-    EXPECT_EQ(view.numbersStatus.error, ComNumbersError::Damaged);
-    EXPECT_NE(view.numbersStatus.reason.find("com-numbers.bad"), std::string::npos) << view.numbersStatus.reason;
+    EXPECT_EQ(view.numbersStatus.error, ConfigFileError::ComNumbersDamaged);
+    EXPECT_EQ(view.numbersStatus.keptAs, dir + "/com-numbers.bad");
     EXPECT_EQ(readFile(dir + "/com-numbers.bad"), damaged);
     EXPECT_EQ(readFile(dir + "/com-numbers"), "COM2 " + FtdiOther.byId + "\n");
     EXPECT_EQ(map.devicePath(2), machine.devicePath("ttyUSB1"));
@@ -213,8 +213,9 @@ TEST(AutomaticComMap, AFolderThatCannotBeWrittenStillGivesNumbersForTheRun) {
     ComPortMap map(dir);
     EXPECT_EQ(map.devicePath(2), machine.devicePath("ttyUSB1"));
     const ComMapView view = map.view();
-    EXPECT_EQ(view.numbersStatus.error, ComNumbersError::NotSaved);
-    EXPECT_NE(view.numbersStatus.reason.find("this run only"), std::string::npos);
+    EXPECT_EQ(view.numbersStatus.error, ConfigFileError::ComNumbersNotSaved);
+    EXPECT_EQ(view.numbersStatus.path, dir);
+    EXPECT_FALSE(view.numbersStatus.systemText.empty());
 
     // A device with a smaller kernel name arriving later does not push the
     // first one off its number while this map lives.

@@ -169,7 +169,7 @@ TEST(PortReport, ByHandMapAndComNumbersProblems) {
     TestMachine::write(machine.configDir() + "/com-numbers", "COM99 x\n");
     ComPortMap automatic(machine.configDir());
     const PortReport afresh = portReport(automatic);
-    EXPECT_EQ(afresh.numbersStatus.error, ComNumbersError::Damaged);
+    EXPECT_EQ(afresh.numbersStatus.error, ConfigFileError::ComNumbersDamaged);
     ASSERT_EQ(afresh.entries.size(), 1u);
     EXPECT_EQ(afresh.entries[0].comNumber, 1);
 }
