@@ -12,7 +12,7 @@ namespace {
 CtlEvent entryEvent(const PortReportEntry& entry, int language) {
     const LinkFailure& availability = entry.availability;
     CtlEvent event;
-    event.text = portListLine(entry.label, availability, language);
+    event.text = portListLine(portLabelText(entry, language), availability, language);
     JsonLine& json = event.json;
     json.add("event", "port");
     if (entry.comNumber) json.add("com", *entry.comNumber);

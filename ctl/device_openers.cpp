@@ -23,20 +23,18 @@ std::string mappedDevice(const PortReport& report, int comNo) {
 }
 
 DeviceOpener mappedPortOpener(const PortReport& report, int comNo) {
-    std::string path, details;
+    PortReportEntry numbered;
     for (const PortReportEntry& entry : report.entries)
-        if (entry.comNumber == comNo) {
-            path = entry.devicePath;
-            details = portDetails(entry);
-        }
-    return [path, details](int, const std::string& lineSetting) {
+        if (entry.comNumber == comNo) numbered = entry;
+    return [numbered](int, const std::string& lineSetting) {
+        const std::string& path = numbered.devicePath;
         if (path.empty()) {
             OpenResult none;
             none.failure.error = LinkError::NoSuchPort;
             return none;
         }
         OpenResult result = openDevice(path, lineSetting);
-        if (result.failure.failed()) result.failure.deviceLabel = details;
+        if (result.failure.failed()) describeDevice(result.failure, numbered);
         return result;
     };
 }

@@ -283,12 +283,20 @@ constexpr Marks LanguageMarks[FailureLanguages] = {
     {"：", "（", "）", "。"},
 };
 
+// The words of a port's label that are not facts.
+const Text OnBoard = {"on-board", "板载", "板載"};
+const Text NoComNumber = {"no COM number: ", "无串口号：", "無串口號："};
+const Text ServersLineSetting = {"raw TCP, the line setting is the server's", "原始 TCP，通讯设定由设备服务器决定",
+                                 "原始 TCP，通訊設定由裝置伺服器決定"};
+
 // "COM3 = /dev/ttyUSB0 (FT232R, A50285BI)"; empty when the failure names no device.
-std::string deviceLabel(const LinkFailure& f) {
+std::string deviceLabel(const LinkFailure& f, std::size_t c) {
     std::string label;
     if (f.comNo > 0) label = "COM" + std::to_string(f.comNo);
     if (!f.device.empty()) label += (label.empty() ? "" : " = ") + f.device;
-    if (!f.deviceLabel.empty()) label += (label.empty() ? "(" : " (") + f.deviceLabel + ")";
+    std::string details = f.onboardDevice ? OnBoard[c] : "";
+    if (!f.deviceLabel.empty()) details += (details.empty() ? "" : ", ") + f.deviceLabel;
+    if (!details.empty()) label += (label.empty() ? "(" : " (") + details + ")";
     return label;
 }
 
@@ -348,7 +356,7 @@ std::string failureText(const LinkFailure& f, int language, bool withAdvice) {
     const std::size_t c = column(language);
     const Words& words = wordsFor(f);
     std::string what = sentence(words, words.what, f, c, withAdvice);
-    const std::string label = deviceLabel(f);
+    const std::string label = deviceLabel(f, c);
     if (label.empty()) {
         // A sentence of its own in English starts with a capital.
         if (c == 0 && !what.empty() && what[0] >= 'a' && what[0] <= 'z') what[0] = static_cast<char>(what[0] - 'a' + 'A');
@@ -367,4 +375,13 @@ std::string portStateText(const LinkFailure& availability, int language) {
 
 std::string portListLine(const std::string& label, const LinkFailure& availability, int language) {
     return label + LanguageMarks[column(language)].afterDevice + portStateText(availability, language);
+}
+
+std::string portLabelText(const PortReportEntry& entry, int language) {
+    const std::size_t c = column(language);
+    PortLabelWords words;
+    words.noComNumber = NoComNumber[c];
+    words.onboard = OnBoard[c];
+    words.serversLineSetting = ServersLineSetting[c];
+    return portLabel(entry, words);
 }

@@ -10,6 +10,7 @@
 
 #include "link/link_error.h"
 #include "link/port_holders.h"
+#include "link/port_report.h"
 
 constexpr int FailureLanguages = 3;
 
@@ -50,3 +51,6 @@ std::string describeFailure(const LinkFailure& failure);
 std::string portStateText(const LinkFailure& availability, int language);
 // The port list's line of a device: "COM3 = /dev/ttyUSB0 (FT232R): ready".
 std::string portListLine(const std::string& label, const LinkFailure& availability, int language);
+
+// The port's label with its few words in the language: "COM1 = /dev/ttyS0 (板载)".
+std::string portLabelText(const PortReportEntry& entry, int language);

@@ -38,6 +38,7 @@ struct LinkFailure {
     int comNo = 0;             // 0: not tied to a COM number
     std::string device;        // "/dev/ttyUSB0", "\\.\COM3"
     std::string deviceLabel;   // "FT232R, A50285BI": what the system knows of it
+    bool onboardDevice = false; // a port of the machine itself, worded beside deviceLabel
     std::string group;         // PermissionDenied: the group that may open it
     bool userInGroup = false;  // PermissionDenied: the user is listed in that group, but not for this login
     std::vector<PortHolder> holders;   // PortInUse: who holds it, where the system tells

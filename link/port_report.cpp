@@ -81,7 +81,8 @@ void addNetworkPorts(PortReport& report, const std::string& configDir) {
         entry.comNumber = number;
         entry.network = true;
         entry.devicePath = url.text();
-        entry.driver = url.scheme == NetworkScheme::Rfc2217 ? "RFC 2217" : "raw TCP, the line setting is the server's";
+        entry.driver = url.scheme == NetworkScheme::Rfc2217 ? "RFC 2217" : "raw TCP";
+        entry.serversLineSetting = url.scheme == NetworkScheme::Raw;
         entry.availability = probeNetworkPort(url);
         entry.label = portLabel(entry);
         report.entries.push_back(std::move(entry));
@@ -94,23 +95,33 @@ void addNetworkPorts(PortReport& report, const std::string& configDir) {
 
 }  // namespace
 
-std::string portDetails(const PortReportEntry& entry) {
+std::string portDetails(const PortReportEntry& entry, const PortLabelWords& words) {
     std::string details;
     if (!entry.usbProduct.empty())
         details = entry.usbProduct;
     else if (entry.onboard)
-        details = "on-board";
+        details = words.onboard;
+    else if (entry.serversLineSetting && !words.serversLineSetting.empty())
+        details = words.serversLineSetting;
     else
         details = entry.driver;
     if (!entry.usbSerial.empty()) details += (details.empty() ? "" : ", ") + entry.usbSerial;
     return details;
 }
 
-std::string portLabel(const PortReportEntry& entry) {
-    std::string label = entry.comNumber ? "COM" + std::to_string(*entry.comNumber) + " = " : "no COM number: ";
+std::string portLabel(const PortReportEntry& entry, const PortLabelWords& words) {
+    std::string label = entry.comNumber ? "COM" + std::to_string(*entry.comNumber) + " = " : words.noComNumber;
     label += entry.devicePath.empty() ? entry.identity : entry.devicePath;
-    if (const std::string details = portDetails(entry); !details.empty()) label += " (" + details + ")";
+    if (const std::string details = portDetails(entry, words); !details.empty())
+        label += " (" + details + ")";
     return label;
+}
+
+void describeDevice(LinkFailure& failure, const PortReportEntry& entry) {
+    PortLabelWords factsOnly;
+    factsOnly.onboard.clear();
+    failure.deviceLabel = portDetails(entry, factsOnly);
+    failure.onboardDevice = entry.onboard;
 }
 
 PortReport portReport(ComPortMap& map) {

@@ -24,6 +24,7 @@ struct PortReportEntry {
     std::string usbProduct;
     bool onboard = false;
     bool network = false;           // a port behind a network device server: devicePath is its URL
+    bool serversLineSetting = false; // a raw TCP port: the device server sets its line
     LinkFailure availability;       // why it cannot be opened now; none: ready
     std::string label;              // "COM3 = /dev/ttyUSB0 (FT232R, A50285BI)"
 };
@@ -46,10 +47,24 @@ PortReport portReport(ComPortMap& map);
 // when no device has that number.
 std::optional<PortReportEntry> portReportFor(ComPortMap& map, int portNumber);
 
+// The few words of a port's label that are not facts. The link writes them
+// in English (the JSON label, the trace); i18n/ words them in the user's
+// language. An empty word leaves its fact out (serversLineSetting: the
+// driver, "raw TCP", stands instead).
+struct PortLabelWords {
+    std::string noComNumber = "no COM number: ";
+    std::string onboard = "on-board";
+    std::string serversLineSetting = "raw TCP, the line setting is the server's";
+};
+
 // "COM3 = /dev/ttyUSB0 (FT232R, A50285BI)": the COM number (or "no COM
 // number"), the device (or the identity of one not plugged in), then the
 // product (or "on-board", or the driver) and the serial number when known.
-std::string portLabel(const PortReportEntry& entry);
+std::string portLabel(const PortReportEntry& entry, const PortLabelWords& words = {});
 
 // The part in brackets of the label: "FT232R, A50285BI"; empty when nothing is known.
-std::string portDetails(const PortReportEntry& entry);
+std::string portDetails(const PortReportEntry& entry, const PortLabelWords& words = {});
+
+// Puts what the system knows of the entry's device on a failure as facts
+// (deviceLabel, onboardDevice), for its reason to word in any language.
+void describeDevice(LinkFailure& failure, const PortReportEntry& entry);

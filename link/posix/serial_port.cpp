@@ -256,7 +256,7 @@ OpenResult openComPort(int comNo, const std::string& lineSetting, const OpenWait
     // Say which device stands behind the number, and who holds it.
     if (const auto entry = portReportFor(map, comNo)) {
         if (result.failure.device.empty()) result.failure.device = entry->devicePath;
-        result.failure.deviceLabel = portDetails(*entry);
+        describeDevice(result.failure, *entry);
         addPortFacts(result.failure, entry->availability);
     }
     return result;

@@ -1,8 +1,10 @@
 // The reasons of failures and the scan's texts, in the three languages.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 
+#include "i18n/failures.h"
 #include "i18n/reasons.h"
 
 namespace {
@@ -163,30 +165,72 @@ TEST(Reasons, FactsChooseTheAdviceInEveryLanguage) {
     EXPECT_EQ(advice.size(), 3u);
 }
 
-// The label comes first in each language, with whatever part of it is known.
+// The label comes first in each language, with whatever part of it is known;
+// only its words (on-board) are the language's, the facts stay as they are.
 TEST(Reasons, DeviceLabelComesFirst) {
     struct Case {
         int comNo;
         const char* device;
         const char* label;
-        const char* prefix;
+        bool onboard;
+        std::array<const char*, 3> prefix;   // English, simplified, traditional
     };
     const Case cases[] = {
-        {3, "/dev/ttyUSB0", "FT232R, A50285BI", "COM3 = /dev/ttyUSB0 (FT232R, A50285BI)"},
-        {3, "/dev/ttyUSB0", "", "COM3 = /dev/ttyUSB0"},
-        {12, "", "", "COM12"},
-        {0, "/dev/ttyS0", "on-board", "/dev/ttyS0 (on-board)"},
+        {3, "/dev/ttyUSB0", "FT232R, A50285BI", false, {"COM3 = /dev/ttyUSB0 (FT232R, A50285BI)",
+                                                       "COM3 = /dev/ttyUSB0 (FT232R, A50285BI)",
+                                                       "COM3 = /dev/ttyUSB0 (FT232R, A50285BI)"}},
+        {3, "/dev/ttyUSB0", "", false, {"COM3 = /dev/ttyUSB0", "COM3 = /dev/ttyUSB0", "COM3 = /dev/ttyUSB0"}},
+        {12, "", "", false, {"COM12", "COM12", "COM12"}},
+        {0, "/dev/ttyS0", "", true, {"/dev/ttyS0 (on-board)", "/dev/ttyS0 (板载)", "/dev/ttyS0 (板載)"}},
+        {1, "/dev/ttyS0", "16550A", true, {"COM1 = /dev/ttyS0 (on-board, 16550A)", "COM1 = /dev/ttyS0 (板载, 16550A)",
+                                           "COM1 = /dev/ttyS0 (板載, 16550A)"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.prefix);
+        SCOPED_TRACE(c.prefix[0]);
         LinkFailure f = failureOf(LinkError::WriteFailed);
         f.comNo = c.comNo;
         f.device = c.device;
         f.deviceLabel = c.label;
-        EXPECT_EQ(reason(f, English).rfind(std::string(c.prefix) + ": ", 0), 0u) << reason(f, English);
-        EXPECT_EQ(reason(f, Simplified).rfind(std::string(c.prefix) + "：", 0), 0u);
-        EXPECT_EQ(reason(f, Traditional).rfind(std::string(c.prefix) + "：", 0), 0u);
+        f.onboardDevice = c.onboard;
+        EXPECT_EQ(reason(f, English).rfind(std::string(c.prefix[0]) + ": ", 0), 0u) << reason(f, English);
+        EXPECT_EQ(reason(f, Simplified).rfind(std::string(c.prefix[1]) + "：", 0), 0u) << reason(f, Simplified);
+        EXPECT_EQ(reason(f, Traditional).rfind(std::string(c.prefix[2]) + "：", 0), 0u) << reason(f, Traditional);
     }
+}
+
+// A port's label in the port list: the words that are not facts in the
+// language asked, the rest as the system gives it.
+TEST(Reasons, PortLabelWordsInEachLanguage) {
+    PortReportEntry onboard;
+    onboard.comNumber = 1;
+    onboard.devicePath = "/dev/ttyS0";
+    onboard.onboard = true;
+    PortReportEntry unnumbered;
+    unnumbered.devicePath = "/dev/ttyUSB7";
+    unnumbered.usbProduct = "CP2102";
+    PortReportEntry raw;
+    raw.comNumber = 6;
+    raw.network = true;
+    raw.devicePath = "socket://10.0.0.9:4001";
+    raw.driver = "raw TCP";
+    raw.serversLineSetting = true;
+    struct Case {
+        const PortReportEntry* entry;
+        std::array<const char*, 3> label;   // English, simplified, traditional
+    };
+    const Case cases[] = {
+        {&onboard, {"COM1 = /dev/ttyS0 (on-board)", "COM1 = /dev/ttyS0 (板载)", "COM1 = /dev/ttyS0 (板載)"}},
+        {&unnumbered, {"no COM number: /dev/ttyUSB7 (CP2102)", "无串口号：/dev/ttyUSB7 (CP2102)",
+                       "無串口號：/dev/ttyUSB7 (CP2102)"}},
+        {&raw, {"COM6 = socket://10.0.0.9:4001 (raw TCP, the line setting is the server's)",
+                "COM6 = socket://10.0.0.9:4001 (原始 TCP，通讯设定由设备服务器决定)",
+                "COM6 = socket://10.0.0.9:4001 (原始 TCP，通訊設定由裝置伺服器決定)"}},
+    };
+    for (const Case& c : cases)
+        for (int language : {English, Simplified, Traditional})
+            EXPECT_EQ(portLabelText(*c.entry, language), c.label[std::size_t(language)]);
+    // The label the JSON output and the trace carry stays English.
+    EXPECT_EQ(portLabel(onboard), "COM1 = /dev/ttyS0 (on-board)");
 }
 
 TEST(ScanSummary, OneLinePerComNumberWithItsLastFailure) {
