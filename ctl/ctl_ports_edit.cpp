@@ -53,7 +53,6 @@ CtlStatus CtlRun::portsCommand(PlaceTask& at) {
 CtlStatus CtlRun::editNetworkPorts() {
     const bool adding = options_.portsEdit == CtlOptions::PortsEdit::Add;
     const int comNo = options_.networkComNo;
-    const std::string com = "COM" + std::to_string(comNo);
     // What the line said before, to show what an edit replaced or removed.
     const NetworkPorts before = loadNetworkPorts(configDir_);
     const auto earlier = before.ports.find(comNo);
@@ -70,16 +69,12 @@ CtlStatus CtlRun::editNetworkPorts() {
     CtlEvent event;
     JsonLine& json = event.json;
     json.add("event", adding ? "network-port-added" : "network-port-removed").add("com", comNo);
+    NetworkPortEdited edited{adding, edit.changed, comNo, {}, earlierUrl, networkPortsPath(configDir_)};
     if (adding) {
-        const std::string url = options_.networkUrl->text();
-        json.add("url", url);
-        event.text = com + " = " + url;
-        if (!edit.changed) event.text += " (already so; nothing changed)";
-        else if (!earlierUrl.empty()) event.text += " (was " + earlierUrl + ")";
-    } else {
-        event.text = edit.changed ? com + " is no longer a network port" + (earlierUrl.empty() ? "" : " (was " + earlierUrl + ")")
-                                  : com + " has no line in " + networkPortsPath(configDir_) + "; nothing changed";
+        edited.url = options_.networkUrl->text();
+        json.add("url", edited.url);
     }
+    event.text = networkPortEditedText(edited, language_);
     if (!earlierUrl.empty()) json.add("previous", earlierUrl);
     json.add("changed", edit.changed).add("file", networkPortsPath(configDir_));
     out_.print(event);

@@ -105,6 +105,16 @@ const Text LineFrame = {
 
 const Text NotChanged = {"COM{com} not changed: {what}", "COM{com} 未更改：{what}", "COM{com} 未更改：{what}"};
 
+// An edit that was made or had nothing to change; {was} is WasUrl or nothing.
+const Text AddedPort = {"COM{com} = {url}{was}", "COM{com} = {url}{was}", "COM{com} = {url}{was}"};
+const Text AlreadySo = {"COM{com} = {url} (already so; nothing changed)", "COM{com} = {url}（本来就是这样，未做更改）",
+                        "COM{com} = {url}（本來就是這樣，未做更改）"};
+const Text RemovedPort = {"COM{com} is no longer a network port{was}", "COM{com} 不再是网络端口{was}",
+                          "COM{com} 不再是網路連接埠{was}"};
+const Text NoLineToRemove = {"COM{com} has no line in {path}; nothing changed", "{path} 中没有 COM{com} 这一行；未做更改",
+                             "{path} 中沒有 COM{com} 這一行；未做更改"};
+const Text WasUrl = {" (was {url})", "（原为 {url}）", "（原為 {url}）"};
+
 struct UrlRow {
     UrlProblem problem;
     const char* name;   // JSON; stable, scripts read it
@@ -209,6 +219,17 @@ std::string configFileProblemText(const ConfigFileProblem& problem, int language
                                      {"what", text}});
     if (row.advice[c]) text += marks.stop + std::string(row.advice[c]);
     return text;
+}
+
+std::string networkPortEditedText(const NetworkPortEdited& edit, int language) {
+    const std::size_t c = column(language);
+    const std::string com = std::to_string(edit.comNo);
+    const std::string was = edit.earlierUrl.empty() ? std::string() : filled(WasUrl[c], {{"url", edit.earlierUrl}});
+    if (!edit.changed)
+        return edit.adding ? filled(AlreadySo[c], {{"com", com}, {"url", edit.url}})
+                           : filled(NoLineToRemove[c], {{"com", com}, {"path", edit.file}});
+    return edit.adding ? filled(AddedPort[c], {{"com", com}, {"url", edit.url}, {"was", was}})
+                       : filled(RemovedPort[c], {{"com", com}, {"was", was}});
 }
 
 std::string networkPortNotChangedText(int comNo, const ConfigFileProblem& problem, int language) {

@@ -26,3 +26,15 @@ std::string configFileProblemText(const ConfigFileProblem& problem, int language
 
 // An edit of network-ports that could not be made: "COM5 not changed: ...".
 std::string networkPortNotChangedText(int comNo, const ConfigFileProblem& problem, int language);
+
+// An edit of network-ports that was made, or had nothing to change.
+struct NetworkPortEdited {
+    bool adding = false;
+    bool changed = false;
+    int comNo = 0;
+    std::string url;          // adding: the port's URL
+    std::string earlierUrl;   // the URL the number had before; empty when none
+    std::string file;         // network-ports
+};
+// "COM5 = rfc2217://h:7000 (was socket://h:4001)", "COM5 is no longer a network port".
+std::string networkPortEditedText(const NetworkPortEdited& edit, int language);

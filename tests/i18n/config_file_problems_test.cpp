@@ -127,3 +127,32 @@ TEST(ConfigFileProblems, TheFactsInTheirPlace) {
     };
     for (const auto& c : cases) EXPECT_EQ(c.text, c.expected) << c.what;
 }
+
+// What an edit of network-ports did, in each language: the facts (COM number,
+// URLs, the file) as given, no English word in the Chinese.
+TEST(ConfigFileProblems, EditsMadeOrNotNeeded) {
+    const std::string file = "/cfg/network-ports", url = "rfc2217://server:7000", was = "socket://server:4001";
+    const struct {
+        const char* what;
+        NetworkPortEdited edit;
+        std::string english;
+    } cases[] = {
+        {"added", {true, true, 5, url, "", file}, "COM5 = " + url},
+        {"replaced", {true, true, 5, url, was, file}, "COM5 = " + url + " (was " + was + ")"},
+        {"added as it was", {true, false, 5, url, url, file}, "COM5 = " + url + " (already so; nothing changed)"},
+        {"removed", {false, true, 5, "", was, file}, "COM5 is no longer a network port (was " + was + ")"},
+        {"nothing to remove", {false, false, 5, "", "", file}, "COM5 has no line in " + file + "; nothing changed"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(networkPortEditedText(c.edit, 0), c.english) << c.what;
+        for (int language : {1, 2}) {
+            const std::string text = networkPortEditedText(c.edit, language);
+            EXPECT_EQ(englishWordIn(text, {file, url, was}), "") << c.what << ": " << text;
+            EXPECT_NE(text.find("COM5"), std::string::npos) << c.what << ": " << text;
+            if (!c.edit.earlierUrl.empty()) {
+                EXPECT_NE(text.find(c.edit.earlierUrl), std::string::npos) << c.what << ": " << text;
+            }
+        }
+    }
+    EXPECT_EQ(networkPortEditedText({false, true, 5, "", was, file}, 1), "COM5 不再是网络端口（原为 " + was + "）");
+}
