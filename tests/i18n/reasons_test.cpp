@@ -211,7 +211,7 @@ TEST(Reasons, PortLabelWordsInEachLanguage) {
     PortReportEntry raw;
     raw.comNumber = 6;
     raw.network = true;
-    raw.devicePath = "socket://10.0.0.9:4001";
+    raw.devicePath = "socket://127.0.0.1:4001";
     raw.driver = "raw TCP";
     raw.serversLineSetting = true;
     struct Case {
@@ -222,9 +222,9 @@ TEST(Reasons, PortLabelWordsInEachLanguage) {
         {&onboard, {"COM1 = /dev/ttyS0 (on-board)", "COM1 = /dev/ttyS0 (板载)", "COM1 = /dev/ttyS0 (板載)"}},
         {&unnumbered, {"no COM number: /dev/ttyUSB7 (CP2102)", "无串口号：/dev/ttyUSB7 (CP2102)",
                        "無串口號：/dev/ttyUSB7 (CP2102)"}},
-        {&raw, {"COM6 = socket://10.0.0.9:4001 (raw TCP, the line setting is the server's)",
-                "COM6 = socket://10.0.0.9:4001 (原始 TCP，通讯设定由设备服务器决定)",
-                "COM6 = socket://10.0.0.9:4001 (原始 TCP，通訊設定由裝置伺服器決定)"}},
+        {&raw, {"COM6 = socket://127.0.0.1:4001 (raw TCP, the line setting is the server's)",
+                "COM6 = socket://127.0.0.1:4001 (原始 TCP，通讯设定由设备服务器决定)",
+                "COM6 = socket://127.0.0.1:4001 (原始 TCP，通訊設定由裝置伺服器決定)"}},
     };
     for (const Case& c : cases)
         for (int language : {English, Simplified, Traditional})
