@@ -20,7 +20,6 @@ namespace {
 constexpr int MaxCardIdLength = 8;     // the window's card box holds eight characters
 // A console command's text shares one request's payload with the controller's ID.
 constexpr std::size_t MaxCommandLength = Link::MaxPayloadLength - cmd::AddressLength;
-std::string comRange() { return std::to_string(FirstComNumber) + " to " + std::to_string(LastComNumber); }
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -197,7 +196,7 @@ private:
             o.traceFile = given.value_or("");
         } else if (name == "--port") {
             const std::string expected =
-                "a COM number from " + comRange() + ", or a list of them (1,3,5), each with @LINE if it has a line setting of its own";
+                "a COM number from " + comRangeText() + ", or a list of them (1,3,5), each with @LINE if it has a line setting of its own";
             if (auto text = value(name, given, expected)) {
                 for (const std::string& item : portItems(*text)) {
                     const PlaceText port = placeAndLine(item);
@@ -311,7 +310,7 @@ private:
         const bool place = !o.places.empty();
         const char* placeOption = place && o.places.front().comNo > 0 ? "--port" : "--device";
         if (place && command.reach == CtlReach::EveryPort)
-            fail(UsageProblem::Conflict, std::string(placeOption) + ": not with " + name + ", which tries COM" + std::to_string(FirstComNumber) + " to COM" + std::to_string(LastComNumber));
+            fail(UsageProblem::Conflict, std::string(placeOption) + ": not with " + name + ", which tries " + comRangeText("COM"));
         else if (command.reach == CtlReach::NoPort && (place || o.lineIndex || o.id))
             fail(UsageProblem::Conflict,
                  std::string(place ? placeOption : o.lineIndex ? "--line" : "--id") + ": not with " + name +
@@ -446,6 +445,10 @@ void readSendArgument(CommandWords& words) {
     if (!word) return;
     if (word->size() <= MaxCommandLength) words.options().text = *word;
     else words.bad(expected, std::to_string(word->size()) + " characters");
+}
+
+std::string comRangeText(const std::string& prefix) {
+    return prefix + std::to_string(FirstComNumber) + " to " + prefix + std::to_string(LastComNumber);
 }
 
 std::string ctlHelpText() {

@@ -84,6 +84,10 @@ extern const char* const AlarmKindNames[7];   // "off", "steal", ..., "duress"
 
 std::string ctlHelpText();   // ends with a line break
 
+// The range of COM numbers in qx530ctl's words: "1 to 16", or with the
+// prefix "COM" "COM1 to COM16".
+std::string comRangeText(const std::string& prefix = "");
+
 // A command's own words as its entry's reader sees them: the words, the
 // options they go into, and the usage error of the first one at fault.
 class CommandWords {

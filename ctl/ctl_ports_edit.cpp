@@ -4,13 +4,11 @@
 // and the lines it cannot read stay as the user wrote them.
 #include "ctl/ctl_run.h"
 #include "i18n/config_file_problems.h"
-#include "link/com_numbering.h"
 #include "link/network_ports_file.h"
 
 namespace {
 
-const std::string ComExpected =
-    "a COM number, COM" + std::to_string(FirstComNumber) + " to COM" + std::to_string(LastComNumber);
+const std::string ComExpected = "a COM number, " + comRangeText("COM");
 const char* const UrlExpected = "the URL of a network port, rfc2217://HOST:PORT or socket://HOST:PORT";
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }

@@ -8,7 +8,6 @@
 #include "i18n/catalogue.h"
 #include "i18n/reasons.h"
 #include "link/com_map.h"
-#include "link/com_numbering.h"
 #include "link/port_report.h"
 #include "trace/trace_format.h"
 #include "qx_version.h"
@@ -57,8 +56,7 @@ std::string oneLine(const std::string& text) {
 CtlStatus worse(CtlStatus a, CtlStatus b) { return static_cast<int>(a) >= static_cast<int>(b) ? a : b; }
 
 std::string noNumberedPortText() {
-    return "no serial port has a COM number from " + std::to_string(FirstComNumber) + " to " +
-           std::to_string(LastComNumber) + " (see qx530ctl ports)";
+    return "no serial port has a COM number from " + comRangeText() + " (see qx530ctl ports)";
 }
 
 std::string placeText(const ops::Place& place, const std::string& device) {
