@@ -638,11 +638,12 @@ TEST_F(CtlEndToEnd, PortsAddAndRemoveEditTheLineOfTheirComNumberAlone) {
     };
 
     // No file yet: the first add writes it.
-    EXPECT_EQ(run({"ports", "add", "COM5", "rfc2217://127.0.0.1:7000"}, 0).out, "COM5 = rfc2217://127.0.0.1:7000\n");
+    EXPECT_EQ(run({"ports", "add", "COM5", "rfc2217://127.0.0.1:7000"}, 0).out,
+              "COM5 = rfc2217://127.0.0.1:7000, line 1 of " + file.string() + " (a new line)\n");
     EXPECT_EQ(readFile(file), "COM5 rfc2217://127.0.0.1:7000\n");
 
     // The user's own file: comments, a line that cannot be read, a CRLF line
-    // and no line break at the end all stay as written.
+    // and no line break at the end all stay as written, byte for byte.
     const std::string mine = "# device server in the hall\r\n"
                              "COM3 socket://127.0.0.1:4001\n"
                              "\n"
@@ -651,13 +652,14 @@ TEST_F(CtlEndToEnd, PortsAddAndRemoveEditTheLineOfTheirComNumberAlone) {
                              "COM12 rfc2217://[::1]:7002";
     std::ofstream(file, std::ios::binary) << mine;
     const Finished replaced = run({"ports", "add", "com5", "socket://127.0.0.1:7001"}, 0);
-    EXPECT_TRUE(contains(replaced.out, "COM5 = socket://127.0.0.1:7001 (was rfc2217://127.0.0.1:7000)")) << replaced.out;
+    EXPECT_TRUE(contains(replaced.out, "COM5 = socket://127.0.0.1:7001, line 5 of " + file.string() +
+                                           " (was rfc2217://127.0.0.1:7000)")) << replaced.out;
     std::string expected = "# device server in the hall\r\nCOM3 socket://127.0.0.1:4001\n\nCOM9 telnet://127.0.0.1:23\n"
-                           "COM5 socket://127.0.0.1:7001\nCOM12 rfc2217://[::1]:7002\n";
+                           "COM5 socket://127.0.0.1:7001\nCOM12 rfc2217://[::1]:7002";
     EXPECT_EQ(readFile(file), expected);
 
     run({"ports", "add", "COM7", "rfc2217://127.0.0.1:7003"}, 0);
-    expected += "COM7 rfc2217://127.0.0.1:7003\n";
+    expected += "\nCOM7 rfc2217://127.0.0.1:7003\n";
     EXPECT_EQ(readFile(file), expected);
 
     // The same URL again and a number without a line: the file is not written at all.
@@ -675,6 +677,7 @@ TEST_F(CtlEndToEnd, PortsAddAndRemoveEditTheLineOfTheirComNumberAlone) {
     EXPECT_EQ(removed[0]["event"].toString(), "network-port-removed");
     EXPECT_EQ(removed[0]["com"].toInt(), 3);
     EXPECT_EQ(removed[0]["previous"].toString(), "socket://127.0.0.1:4001");
+    EXPECT_EQ(removed[0]["line"].toInt(), 2);
     EXPECT_TRUE(removed[0]["changed"].toBool());
     expected.erase(expected.find("COM3 socket://127.0.0.1:4001\n"), 29);
     EXPECT_EQ(readFile(file), expected);
@@ -694,6 +697,49 @@ TEST_F(CtlEndToEnd, PortsAddAndRemoveEditTheLineOfTheirComNumberAlone) {
         EXPECT_TRUE(contains(failed.err, "COM5 not changed")) << failed.err;
         EXPECT_TRUE(contains(failed.err, "network-ports")) << failed.err;
         EXPECT_TRUE(failed.out.empty()) << failed.out;
+    }
+}
+
+// Files a user or another program left in an odd state: an edit changes the
+// line in force for its number, names it and tells what stands on the
+// number's other lines; everything else stays byte for byte.
+TEST_F(CtlEndToEnd, PortsEditsOfOddFilesChangeTheLineInForceAlone) {
+    const fs::path file = configDir_ / "network-ports";
+    const std::string twice = "COM7 socket://127.0.0.1:2\n# hall\nCOM7 socket://127.0.0.1:3\n";
+    const std::string badFirst = "COM7 telnet://127.0.0.1:2\r\nCOM7 socket://127.0.0.1:3";
+    struct Case {
+        const char* what;
+        std::string before;
+        std::vector<std::string> args;
+        std::string after;
+        std::vector<std::string> out;   // parts of standard output
+        std::vector<std::string> err;   // parts of standard error
+    };
+    const Case cases[] = {
+        {"a later line of the number stays and is told", twice, {"ports", "add", "COM7", "socket://127.0.0.1:9"},
+         "COM7 socket://127.0.0.1:9\n# hall\nCOM7 socket://127.0.0.1:3\n",
+         {"COM7 = socket://127.0.0.1:9, line 1 of ", "(was socket://127.0.0.1:2)"},
+         {"line 3 (COM7 socket://127.0.0.1:3): COM7 is given an earlier line"}},
+        {"an unreadable first line stays; the line in force is replaced and named", badFirst,
+         {"ports", "add", "COM7", "socket://127.0.0.1:9"}, "COM7 telnet://127.0.0.1:2\r\nCOM7 socket://127.0.0.1:9",
+         {"line 2 of ", "(was socket://127.0.0.1:3)"}, {"line 1 (COM7 telnet://127.0.0.1:2"}},
+        {"removed: the later line gives the number now", twice, {"ports", "remove", "COM7"},
+         "# hall\nCOM7 socket://127.0.0.1:3\n",
+         {"line 1 of ", "removed (was COM7 socket://127.0.0.1:2); COM7 = socket://127.0.0.1:3 now, from line 2"}, {}},
+        {"nothing in force to remove: the unreadable line stays and is told", "COM7\n", {"ports", "remove", "COM7"},
+         "COM7\n", {"nothing changed"}, {"line 1 (COM7): no URL after the COM number"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.before;
+        const Finished done = ctl(c.args);
+        EXPECT_EQ(done.status, 0) << done.err;
+        EXPECT_EQ(readFile(file), c.after);
+        for (const std::string& part : c.out) EXPECT_TRUE(contains(done.out, part)) << done.out;
+        for (const std::string& part : c.err) EXPECT_TRUE(contains(done.err, part)) << done.err;
+        if (c.err.empty()) {
+            EXPECT_EQ(done.err, "");
+        }
     }
 }
 
