@@ -88,7 +88,10 @@ NetworkPortsEdit saveEdited(const std::string& configDir, EditedNetworkPorts edi
     }
     const std::string path = networkPortsPath(configDir);
     const base::FileStatus written = base::writeFileAtomically(path, after);
-    if (!written.ok()) edit.problem = fileProblem(ConfigFileError::NetworkPortsNotSaved, path, written.systemText);
+    if (!written.ok())
+        edit.problem = fileProblem(written.error == base::FileError::NotAFile ? ConfigFileError::NetworkPortsNotAFile
+                                                                               : ConfigFileError::NetworkPortsNotSaved,
+                                   path, written.systemText);
     return edit;
 }
 
@@ -98,7 +101,9 @@ std::optional<std::string> currentText(const std::string& configDir, ConfigFileP
     const base::FileContents contents = base::readWholeFile(path);
     if (contents.status.error == base::FileError::Missing) return std::string();
     if (!contents.status.ok()) {
-        problem = fileProblem(ConfigFileError::NetworkPortsUnreadable, path, contents.status.systemText);
+        problem = fileProblem(contents.status.error == base::FileError::NotAFile ? ConfigFileError::NetworkPortsNotAFile
+                                                                                 : ConfigFileError::NetworkPortsUnreadable,
+                              path, contents.status.systemText);
         return std::nullopt;
     }
     return contents.text;

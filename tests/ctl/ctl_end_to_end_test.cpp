@@ -743,6 +743,44 @@ TEST_F(CtlEndToEnd, PortsEditsOfOddFilesChangeTheLineInForceAlone) {
     }
 }
 
+// An edit replaces the file where it really is: its mode stays, a symbolic
+// link stays a link, and what is not a regular file is refused by name.
+TEST_F(CtlEndToEnd, PortsEditsKeepTheModeAndTheLinkAndRefuseWhatIsNoFile) {
+    const fs::path file = configDir_ / "network-ports";
+    const fs::path real = home_ / "shared" / "ports.txt";
+    fs::create_directories(real.parent_path());
+    std::ofstream(real) << "COM3 socket://127.0.0.1:4001\n";
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    fs::create_symlink(real, file);
+    const Finished added = ctl({"ports", "add", "COM5", "socket://127.0.0.1:4002"});
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(readFile(real), "COM3 socket://127.0.0.1:4001\nCOM5 socket://127.0.0.1:4002\n");
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+
+    // A link to a device and one to a folder: neither is read nor replaced,
+    // in every language.
+    const struct {
+        const char* language;
+        const char* words;
+    } languages[] = {{"en", "is not a regular file"}, {"gb", "不是普通文件"}, {"big5", "不是一般檔案"}};
+    for (const fs::path& target : {fs::path("/dev/null"), home_ / "shared"}) {
+        fs::remove(file);
+        fs::create_symlink(target, file);
+        for (const auto& l : languages) {
+            SCOPED_TRACE(target.string() + " " + l.language);
+            const Finished refused = ctl({"--language", l.language, "ports", "remove", "COM3"});
+            EXPECT_EQ(refused.status, 3);
+            EXPECT_TRUE(contains(refused.err, file.string() + " " + l.words)) << refused.err;
+            EXPECT_TRUE(refused.out.empty()) << refused.out;
+        }
+        EXPECT_TRUE(fs::is_symlink(file));
+        EXPECT_EQ(fs::read_symlink(file), target);
+    }
+    EXPECT_EQ(readFile(real), "COM3 socket://127.0.0.1:4001\nCOM5 socket://127.0.0.1:4002\n");
+}
+
 TEST_F(CtlEndToEnd, SeveralPlacesAtOnceEachRunsToItsEnd) {
     sim::SimController& three = addController(3, 5);
     sim::SimController& four = addController(4, 7);

@@ -149,11 +149,11 @@ TEST(NetworkPortsFile, SavedInOneStepAndNeverWhenUnreadable) {
     std::filesystem::remove(networkPortsPath(config));
     std::filesystem::create_directory(networkPortsPath(config));
     const ConfigFileProblem unreadable = loadNetworkPorts(config).fileProblem;
-    EXPECT_EQ(unreadable.error, ConfigFileError::NetworkPortsUnreadable);
+    EXPECT_EQ(unreadable.error, ConfigFileError::NetworkPortsNotAFile);
     EXPECT_EQ(unreadable.path, networkPortsPath(config));
     edit = addNetworkPort(config, 5, url("socket://a:1"));
     EXPECT_FALSE(edit.ok());
-    EXPECT_EQ(edit.problem.error, ConfigFileError::NetworkPortsUnreadable);
+    EXPECT_EQ(edit.problem.error, ConfigFileError::NetworkPortsNotAFile);
     EXPECT_FALSE(edit.problem.systemText.empty());
     EXPECT_TRUE(std::filesystem::is_directory(networkPortsPath(config)));
 }
