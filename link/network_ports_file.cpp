@@ -117,7 +117,9 @@ NetworkPorts parseNetworkPorts(const std::string& text, const std::string& path)
     NetworkPorts result;
     const std::vector<LineSpan> lines = lineSpans(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string line = text.substr(lines[i].begin, lines[i].end - lines[i].begin);
+        // The line as written, without the CR of a CRLF.
+        std::string line = text.substr(lines[i].begin, lines[i].end - lines[i].begin);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (isComment(line)) continue;
         const auto unreadable = [&](ConfigFileError why) -> ConfigFileProblem& {
             ConfigFileProblem& problem = result.unreadable.emplace_back(fileProblem(why, path, {}));

@@ -44,6 +44,9 @@ std::vector<std::string> lines(const std::string& text) {
 std::vector<QJsonObject> jsonObjects(const std::string& out) {
     std::vector<QJsonObject> objects;
     for (const std::string& line : lines(out)) {
+        // Valid UTF-8 reads back byte for byte; Qt would quietly replace what is not.
+        EXPECT_EQ(QString::fromUtf8(line.data(), qsizetype(line.size())).toUtf8().toStdString(), line)
+            << "not UTF-8: " << line;
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
         EXPECT_TRUE(document.isObject()) << "not a JSON object: " << line;
@@ -779,6 +782,42 @@ TEST_F(CtlEndToEnd, PortsEditsKeepTheModeAndTheLinkAndRefuseWhatIsNoFile) {
         EXPECT_EQ(fs::read_symlink(file), target);
     }
     EXPECT_EQ(readFile(real), "COM3 socket://127.0.0.1:4001\nCOM5 socket://127.0.0.1:4002\n");
+}
+
+// Bytes in network-ports that a terminal would act on, and bytes that are
+// not UTF-8: shown as pictures on the terminal, valid UTF-8 in JSON.
+TEST_F(CtlEndToEnd, PortsShowHostileBytesHarmlessly) {
+    const fs::path machine = home_ / "machine";
+    fs::create_directories(machine);
+    const std::vector<std::string> env{"QX530_SYSTEM_ROOT=" + machine.string()};
+    const std::string hostile[] = {"COM5 \x1b[2J", "\x1b]0;title\x07", "COM6 rfc2217://\xff\xfe\x9b:1",
+                                   std::string("COM7 \0\x7f", 7)};
+    std::ofstream(configDir_ / "network-ports", std::ios::binary) << hostile[0] << "\n" << hostile[1] << "\r\n"
+                                                                 << hostile[2] << "\n" << hostile[3] << "\n";
+    const auto harmless = [](const std::string& text) {
+        return std::none_of(text.begin(), text.end(), [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7f; });
+    };
+    const Finished shown = ctl({"ports"}, env);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    for (const std::string& stream : {shown.out, shown.err}) {
+        EXPECT_TRUE(harmless(stream)) << stream;
+        EXPECT_EQ(QString::fromUtf8(stream.data(), qsizetype(stream.size())).toUtf8().toStdString(), stream) << stream;
+    }
+    EXPECT_TRUE(contains(shown.err, "line 1 (COM5 \u241b[2J)")) << shown.err;
+    EXPECT_TRUE(contains(shown.err, "line 2 (\u241b]0;title\u2407)")) << shown.err;
+    EXPECT_TRUE(contains(shown.err, "line 3 (COM6 rfc2217://\ufffd\ufffd\ufffd:1)")) << shown.err;
+    EXPECT_TRUE(contains(shown.err, "line 4 (COM7 \u2400\u2421)")) << shown.err;
+
+    // Each line of JSON is valid UTF-8 (jsonObjects checks it), the control
+    // bytes as the escapes of JSON.
+    const auto events = jsonObjects(ctl({"--json", "ports"}, env).out);
+    std::vector<QString> texts;
+    for (const QJsonObject& event : events)
+        if (event["event"].toString() == "file-problem") texts.push_back(event["text"].toString());
+    const std::vector<QString> expected = {QString::fromStdString(hostile[0]), QString::fromStdString(hostile[1]),
+                                           QString::fromUtf8("COM6 rfc2217://\ufffd\ufffd\ufffd:1"),
+                                           QString::fromStdString(hostile[3])};
+    EXPECT_EQ(texts, expected);
 }
 
 TEST_F(CtlEndToEnd, SeveralPlacesAtOnceEachRunsToItsEnd) {
