@@ -10,7 +10,8 @@ namespace base {
 enum class FileError {
     None,
     Missing,       // read: nothing at the path
-    Unreadable,    // read: not a regular file, or reading it failed
+    Unreadable,    // read: reading it failed
+    NotAFile,      // something other than a regular file stands at the path (a folder, a device, a pipe)
     TempFile,      // write: the temporary file beside the target could not be created
     Write,         // write: writing, flushing or closing the temporary file failed
     KeepAside,     // the old file could not be renamed to NAME.bad
@@ -42,9 +43,13 @@ enum class OldFile {
 };
 
 // Writes the text to a temporary file beside path, flushes it to the disk and
-// renames it over path, then flushes the folder. On any failure the temporary
-// file is removed and path is as it was (with OldFile::KeepAsBad it may
-// already have moved to NAME.bad when only the last rename failed).
+// renames it over path, then flushes the folder. A symbolic link at path is
+// followed: the file it leads to is replaced and the link stays. The new file
+// keeps the mode and owner of the one it replaces; a new file is the user's
+// alone. Anything but a regular file at the end of the path is refused
+// (NotAFile) and left alone. On any failure the temporary file is removed and
+// path is as it was (with OldFile::KeepAsBad it may already have moved to
+// NAME.bad when only the last rename failed).
 FileStatus writeFileAtomically(const std::string& path, std::string_view text, OldFile old = OldFile::Drop);
 
 // Renames path to NAME.bad, replacing an older NAME.bad. A missing path is no

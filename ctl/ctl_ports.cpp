@@ -42,9 +42,8 @@ CtlEvent entryEvent(const PortReportEntry& entry, int language) {
     return event;
 }
 
-// A problem of com-numbers or network-ports: its words in the run's language
-// on standard error; for scripts also an event with the kind's stable name
-// and its facts.
+}  // namespace
+
 void tellFileProblem(CtlOutput& out, const ConfigFileProblem& problem, int language) {
     const std::string reason = configFileProblemText(problem, language);
     out.problem(reason);
@@ -61,8 +60,6 @@ void tellFileProblem(CtlOutput& out, const ConfigFileProblem& problem, int langu
     json.add("reason", reason);
     out.print(event);
 }
-
-}  // namespace
 
 CtlStatus CtlRun::ports(PlaceTask& /*at*/) {
     ComPortMap map(configDir_);

@@ -51,11 +51,6 @@ CtlStatus CtlRun::portsCommand(PlaceTask& at) {
 CtlStatus CtlRun::editNetworkPorts() {
     const bool adding = options_.portsEdit == CtlOptions::PortsEdit::Add;
     const int comNo = options_.networkComNo;
-    // What the line said before, to show what an edit replaced or removed.
-    const NetworkPorts before = loadNetworkPorts(configDir_);
-    const auto earlier = before.ports.find(comNo);
-    const std::string earlierUrl = earlier == before.ports.end() ? std::string() : earlier->second.text();
-
     const NetworkPortsEdit edit =
         adding ? addNetworkPort(configDir_, comNo, *options_.networkUrl) : removeNetworkPort(configDir_, comNo);
     if (!edit.ok()) {
@@ -67,14 +62,23 @@ CtlStatus CtlRun::editNetworkPorts() {
     CtlEvent event;
     JsonLine& json = event.json;
     json.add("event", adding ? "network-port-added" : "network-port-removed").add("com", comNo);
-    NetworkPortEdited edited{adding, edit.changed, comNo, {}, earlierUrl, networkPortsPath(configDir_)};
+    NetworkPortEdited edited{adding, edit.changed, comNo, {}, edit.earlierUrl, networkPortsPath(configDir_),
+                             edit.lineNo, {}, 0};
     if (adding) {
         edited.url = options_.networkUrl->text();
         json.add("url", edited.url);
+    } else if (edit.changed && edit.nowUrl) {
+        // A later line of the number gives it its URL now.
+        edited.nowUrl = edit.nowUrl->text();
+        edited.nowLineNo = edit.nowLineNo;
     }
     event.text = networkPortEditedText(edited, language_);
-    if (!earlierUrl.empty()) json.add("previous", earlierUrl);
+    if (!edit.earlierUrl.empty()) json.add("previous", edit.earlierUrl);
+    if (edit.lineNo > 0) json.add("line", edit.lineNo);
+    if (!edited.nowUrl.empty()) json.add("now", edited.nowUrl).add("nowLine", edited.nowLineNo);
     json.add("changed", edit.changed).add("file", networkPortsPath(configDir_));
     out_.print(event);
+    // The number's other lines, as they stand after the edit.
+    for (const ConfigFileProblem& line : edit.otherLines) tellFileProblem(out_, line, language_);
     return CtlStatus::Success;
 }

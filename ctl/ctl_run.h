@@ -10,6 +10,7 @@
 #include "ctl/arguments.h"
 #include "ctl/output.h"
 #include "ctl/place_threads.h"
+#include "link/config_file_problem.h"
 #include "link/link.h"
 #include "ops/sequences.h"
 #include "store/settings.h"
@@ -34,6 +35,9 @@ std::string placeText(const ops::Place& place, const std::string& device);
 void addIdentity(CtlEvent& event, const ops::Identity& identity);
 // When no COM number has a device: "no serial port has a COM number from 1 to 16 ...".
 std::string noNumberedPortText();
+// A problem of com-numbers or network-ports: its words in the language on
+// standard error; for scripts also a "file-problem" event with its facts.
+void tellFileProblem(CtlOutput& out, const ConfigFileProblem& problem, int language);
 
 // A find that stops when Ctrl-C or SIGTERM asked it to.
 class StopObserver final : public ops::FindObserver {

@@ -2,9 +2,20 @@
 
 #include <cstdio>
 
+#include "ctl/utf8_reader.h"
+
 std::string jsonString(const std::string& text) {
     std::string out = "\"";
-    for (unsigned char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Char read = utf8CharAt(text, at);
+        const std::size_t from = at;
+        at += read.length;
+        // A byte that is not UTF-8 would make the whole line invalid JSON.
+        if (!read.valid) {
+            out += "\\ufffd";
+            continue;
+        }
+        const char32_t c = read.code;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -12,12 +23,12 @@ std::string jsonString(const std::string& text) {
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (c < 0x20 || c == 0x7F) {
+            if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
                 char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
                 out += escaped;
             } else {
-                out += static_cast<char>(c);
+                out.append(text, from, read.length);
             }
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 // One JSON object on one line, its members in the order they were added.
-// Texts are UTF-8; quotes, backslashes and control characters are escaped,
-// so that whatever a controller sends keeps the line valid JSON.
+// Quotes, backslashes and control characters (C1 as well) are escaped and a
+// byte that is not UTF-8 becomes U+FFFD, so that whatever a controller, a
+// file or a server sends keeps the line valid JSON in valid UTF-8.
 #include <string>
 
 class JsonLine {

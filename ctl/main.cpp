@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
     const ParsedCommandLine parsed = parseCtlArguments(words);
     if (!parsed.ok()) {
-        static_cast<void>(writeAll(stderr, "qx530ctl: " + parsed.error.text + "\nTry 'qx530ctl --help' for more information.\n"));
+        static_cast<void>(writeAll(stderr, terminalText("qx530ctl: " + parsed.error.text) +
+                                               "\nTry 'qx530ctl --help' for more information.\n"));
         return static_cast<int>(CtlStatus::Usage);
     }
     switch (parsed.options.action) {

@@ -7,6 +7,13 @@
 
 #include "ctl/json_line.h"
 
+// Text as it goes to a terminal: whatever a file, a device or the network put
+// in it cannot move the cursor, clear the screen or retitle the window. Each
+// control character but the line break is shown by its picture (ESC as ␛, as
+// the window's console shows it), C1 controls and bytes that are not UTF-8 as
+// U+FFFD; everything else stays as it is.
+std::string terminalText(const std::string& text);
+
 struct CtlEvent {
     std::string text;   // for people: one line or more, no final line break
     JsonLine json;      // for scripts: starts with "event"

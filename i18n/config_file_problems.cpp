@@ -81,6 +81,12 @@ const ProblemRow Problems[] = {
     {ConfigFileError::NetworkPortsNotSaved, "network-ports-not-saved",
      {"{path} cannot be written{system}", "{path} 无法写入{system}", "{path} 無法寫入{system}"},
      FolderWritable},
+    {ConfigFileError::NetworkPortsNotAFile, "network-ports-not-a-file",
+     {"{path} is not a regular file{system}; it is neither read nor replaced, and no network port has a COM number",
+      "{path} 不是普通文件{system}；不会读取或替换它，网络端口都没有串口号",
+      "{path} 不是一般檔案{system}；不會讀取或取代它，網路連接埠都沒有串口號"},
+     {"Keep a file there, or a symbolic link to a file.", "请在该处放置一个文件，或指向文件的符号链接。",
+      "請在該處放置一個檔案，或指向檔案的符號連結。"}},
     {ConfigFileError::NoComNumber, "no-com-number",
      {"does not start with COM{first} .. COM{last}", "不是以 COM{first} .. COM{last} 开头",
       "不是以 COM{first} .. COM{last} 開頭"},
@@ -105,15 +111,23 @@ const Text LineFrame = {
 
 const Text NotChanged = {"COM{com} not changed: {what}", "COM{com} 未更改：{what}", "COM{com} 未更改：{what}"};
 
-// An edit that was made or had nothing to change; {was} is WasUrl or nothing.
-const Text AddedPort = {"COM{com} = {url}{was}", "COM{com} = {url}{was}", "COM{com} = {url}{was}"};
-const Text AlreadySo = {"COM{com} = {url} (already so; nothing changed)", "COM{com} = {url}（本来就是这样，未做更改）",
-                        "COM{com} = {url}（本來就是這樣，未做更改）"};
-const Text RemovedPort = {"COM{com} is no longer a network port{was}", "COM{com} 不再是网络端口{was}",
-                          "COM{com} 不再是網路連接埠{was}"};
+// An edit that was made or had nothing to change, with the line it is
+// about; {was} is WasUrl, NewLine or nothing.
+const Text AddedPort = {"COM{com} = {url}, line {lineNo} of {path}{was}", "COM{com} = {url}，{path} 第 {lineNo} 行{was}",
+                        "COM{com} = {url}，{path} 第 {lineNo} 行{was}"};
+const Text AlreadySo = {"COM{com} = {url}, line {lineNo} of {path} (already so; nothing changed)",
+                        "COM{com} = {url}，{path} 第 {lineNo} 行（本来就是这样，未做更改）",
+                        "COM{com} = {url}，{path} 第 {lineNo} 行（本來就是這樣，未做更改）"};
+const Text RemovedPort = {"line {lineNo} of {path} removed (was COM{com} {was}); COM{com} is no longer a network port",
+                          "已删除 {path} 第 {lineNo} 行（原为 COM{com} {was}）；COM{com} 不再是网络端口",
+                          "已刪除 {path} 第 {lineNo} 行（原為 COM{com} {was}）；COM{com} 不再是網路連接埠"};
+const Text RemovedNowLater = {"line {lineNo} of {path} removed (was COM{com} {was}); COM{com} = {now} now, from line {nowLineNo}",
+                              "已删除 {path} 第 {lineNo} 行（原为 COM{com} {was}）；现在 COM{com} = {now}，来自第 {nowLineNo} 行",
+                              "已刪除 {path} 第 {lineNo} 行（原為 COM{com} {was}）；現在 COM{com} = {now}，來自第 {nowLineNo} 行"};
 const Text NoLineToRemove = {"COM{com} has no line in {path}; nothing changed", "{path} 中没有 COM{com} 这一行；未做更改",
                              "{path} 中沒有 COM{com} 這一行；未做更改"};
 const Text WasUrl = {" (was {url})", "（原为 {url}）", "（原為 {url}）"};
+const Text NewLine = {" (a new line)", "（新增的行）", "（新增的行）"};
 
 struct UrlRow {
     UrlProblem problem;
@@ -224,12 +238,16 @@ std::string configFileProblemText(const ConfigFileProblem& problem, int language
 std::string networkPortEditedText(const NetworkPortEdited& edit, int language) {
     const std::size_t c = column(language);
     const std::string com = std::to_string(edit.comNo);
-    const std::string was = edit.earlierUrl.empty() ? std::string() : filled(WasUrl[c], {{"url", edit.earlierUrl}});
-    if (!edit.changed)
-        return edit.adding ? filled(AlreadySo[c], {{"com", com}, {"url", edit.url}})
-                           : filled(NoLineToRemove[c], {{"com", com}, {"path", edit.file}});
-    return edit.adding ? filled(AddedPort[c], {{"com", com}, {"url", edit.url}, {"was", was}})
-                       : filled(RemovedPort[c], {{"com", com}, {"was", was}});
+    const std::string lineNo = std::to_string(edit.lineNo);
+    if (edit.adding) {
+        if (!edit.changed) return filled(AlreadySo[c], {{"com", com}, {"url", edit.url}, {"lineNo", lineNo}, {"path", edit.file}});
+        const std::string was = edit.earlierUrl.empty() ? std::string(NewLine[c]) : filled(WasUrl[c], {{"url", edit.earlierUrl}});
+        return filled(AddedPort[c], {{"com", com}, {"url", edit.url}, {"lineNo", lineNo}, {"path", edit.file}, {"was", was}});
+    }
+    if (!edit.changed) return filled(NoLineToRemove[c], {{"com", com}, {"path", edit.file}});
+    return filled(edit.nowUrl.empty() ? RemovedPort[c] : RemovedNowLater[c],
+                  {{"com", com}, {"was", edit.earlierUrl}, {"lineNo", lineNo}, {"path", edit.file}, {"now", edit.nowUrl},
+                   {"nowLineNo", std::to_string(edit.nowLineNo)}});
 }
 
 std::string networkPortNotChangedText(int comNo, const ConfigFileProblem& problem, int language) {

@@ -35,6 +35,10 @@ struct NetworkPortEdited {
     std::string url;          // adding: the port's URL
     std::string earlierUrl;   // the URL the number had before; empty when none
     std::string file;         // network-ports
+    int lineNo = 0;           // the line replaced, added or removed
+    std::string nowUrl;       // removing: the URL a later line of the number gives it now; empty when none
+    int nowLineNo = 0;        // that later line
 };
-// "COM5 = rfc2217://h:7000 (was socket://h:4001)", "COM5 is no longer a network port".
+// "COM5 = rfc2217://h:7000, line 2 of FILE (was socket://h:4001)",
+// "line 2 of FILE removed (was COM5 socket://h:4001); COM5 is no longer a network port".
 std::string networkPortEditedText(const NetworkPortEdited& edit, int language);

@@ -19,6 +19,8 @@ enum class ConfigFileError {
     // network-ports: the whole file.
     NetworkPortsUnreadable,    // there but cannot be read (systemText): no network port has a COM number
     NetworkPortsNotSaved,      // an edit: the file or its folder (path) cannot be written; the file is as it was
+    NetworkPortsNotAFile,      // a folder, a device or a pipe stands at path or at the end of its links: it is
+                               // neither read nor replaced, no network port has a COM number
     // network-ports: one line (lineNo, line), left out; the other lines still count.
     NoComNumber,               // does not start with a COM number in FirstComNumber .. LastComNumber
     NoUrl,                     // a COM number and nothing after it

@@ -19,16 +19,23 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
+// One line of a text: where it starts, where its content ends (before its
+// line break, a CR of a CRLF included) and where the next line starts.
+struct LineSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t next = 0;
+};
+
+std::vector<LineSpan> lineSpans(const std::string& text) {
+    std::vector<LineSpan> lines;
+    for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = text.find('\n', start);
         if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
+            lines.push_back({start, text.size(), text.size()});
             break;
         }
-        lines.push_back(text.substr(start, end - start));
+        lines.push_back({start, end, end + 1});
         start = end + 1;
     }
     return lines;
@@ -56,23 +63,23 @@ bool isComment(const std::string& line) {
     return text.empty() || text[0] == '#';
 }
 
-// The COM number a line is about, whether or not its URL can be read.
-std::optional<int> lineComNumber(const std::string& line) {
-    if (isComment(line)) return std::nullopt;
-    const std::string text = trimmed(line);
-    return comNumberOf(text.substr(0, text.find_first_of(Blanks)));
+// What stands for COM n in the edited text: its URL and line, and its other
+// lines with why each is left out.
+EditedNetworkPorts finished(EditedNetworkPorts edited, int comNo, const std::string& path) {
+    NetworkPorts after = parseNetworkPorts(edited.text, path);
+    if (const auto now = after.ports.find(comNo); now != after.ports.end()) {
+        edited.edit.nowUrl = now->second;
+        edited.edit.nowLineNo = after.lineNos.at(comNo);
+    }
+    for (ConfigFileProblem& line : after.unreadable)
+        if (line.comNo == comNo) edited.edit.otherLines.push_back(std::move(line));
+    return edited;
 }
 
-std::string joinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
-
-NetworkPortsEdit saveEdited(const std::string& configDir, const std::string& before, const std::string& after) {
-    NetworkPortsEdit edit;
-    edit.changed = before != after;
+NetworkPortsEdit saveEdited(const std::string& configDir, EditedNetworkPorts edited) {
+    NetworkPortsEdit edit = std::move(edited.edit);
     if (!edit.changed) return edit;
+    const std::string& after = edited.text;
     std::error_code ec;
     fs::create_directories(configDir, ec);
     if (ec) {
@@ -81,7 +88,10 @@ NetworkPortsEdit saveEdited(const std::string& configDir, const std::string& bef
     }
     const std::string path = networkPortsPath(configDir);
     const base::FileStatus written = base::writeFileAtomically(path, after);
-    if (!written.ok()) edit.problem = fileProblem(ConfigFileError::NetworkPortsNotSaved, path, written.systemText);
+    if (!written.ok())
+        edit.problem = fileProblem(written.error == base::FileError::NotAFile ? ConfigFileError::NetworkPortsNotAFile
+                                                                               : ConfigFileError::NetworkPortsNotSaved,
+                                   path, written.systemText);
     return edit;
 }
 
@@ -91,7 +101,9 @@ std::optional<std::string> currentText(const std::string& configDir, ConfigFileP
     const base::FileContents contents = base::readWholeFile(path);
     if (contents.status.error == base::FileError::Missing) return std::string();
     if (!contents.status.ok()) {
-        problem = fileProblem(ConfigFileError::NetworkPortsUnreadable, path, contents.status.systemText);
+        problem = fileProblem(contents.status.error == base::FileError::NotAFile ? ConfigFileError::NetworkPortsNotAFile
+                                                                                 : ConfigFileError::NetworkPortsUnreadable,
+                              path, contents.status.systemText);
         return std::nullopt;
     }
     return contents.text;
@@ -103,9 +115,11 @@ std::string networkPortsPath(const std::string& configDir) { return (fs::path(co
 
 NetworkPorts parseNetworkPorts(const std::string& text, const std::string& path) {
     NetworkPorts result;
-    const std::vector<std::string> lines = splitLines(text);
+    const std::vector<LineSpan> lines = lineSpans(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+        // The line as written, without the CR of a CRLF.
+        std::string line = text.substr(lines[i].begin, lines[i].end - lines[i].begin);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (isComment(line)) continue;
         const auto unreadable = [&](ConfigFileError why) -> ConfigFileProblem& {
             ConfigFileProblem& problem = result.unreadable.emplace_back(fileProblem(why, path, {}));
@@ -121,17 +135,18 @@ NetworkPorts parseNetworkPorts(const std::string& text, const std::string& path)
             continue;
         }
         if (gap == std::string::npos) {
-            unreadable(ConfigFileError::NoUrl);
+            unreadable(ConfigFileError::NoUrl).comNo = *comNo;
             continue;
         }
         const std::string urlText = trimmed(content.substr(gap));
         if (urlText.find_first_of(Blanks) != std::string::npos) {
-            unreadable(ConfigFileError::ExtraWords);
+            unreadable(ConfigFileError::ExtraWords).comNo = *comNo;
             continue;
         }
         const ParsedNetworkUrl url = parseNetworkUrl(urlText);
         if (!url.url) {
             ConfigFileProblem& problem = unreadable(ConfigFileError::BadUrl);
+            problem.comNo = *comNo;
             problem.url = urlText;
             problem.urlProblem = url.problem;
             continue;
@@ -141,6 +156,7 @@ NetworkPorts parseNetworkPorts(const std::string& text, const std::string& path)
             continue;
         }
         result.ports.emplace(*comNo, *url.url);
+        result.lineNos.emplace(*comNo, static_cast<int>(i) + 1);
     }
     return result;
 }
@@ -156,43 +172,58 @@ NetworkPorts loadNetworkPorts(const std::string& configDir) {
     return parseNetworkPorts(*text, networkPortsPath(configDir));
 }
 
-std::string withNetworkPort(const std::string& text, int comNo, const NetworkUrl& url) {
-    std::vector<std::string> lines = splitLines(text);
+EditedNetworkPorts withNetworkPort(const std::string& text, int comNo, const NetworkUrl& url, const std::string& path) {
+    const NetworkPorts before = parseNetworkPorts(text);
     const std::string entry = "COM" + std::to_string(comNo) + " " + url.text();
-    bool replaced = false;
-    std::vector<std::string> kept;
-    for (std::string& line : lines) {
-        if (lineComNumber(line) != comNo) {
-            kept.push_back(std::move(line));
-        } else if (!replaced) {
-            kept.push_back(entry);
-            replaced = true;
+    EditedNetworkPorts edited{text, {}};
+    NetworkPortsEdit& edit = edited.edit;
+    const std::vector<LineSpan> lines = lineSpans(text);
+    if (const auto inForce = before.ports.find(comNo); inForce != before.ports.end()) {
+        edit.lineNo = before.lineNos.at(comNo);
+        edit.earlierUrl = inForce->second.text();
+        // The same URL: the line stays as the user wrote it.
+        if (inForce->second != url) {
+            const LineSpan& line = lines[static_cast<std::size_t>(edit.lineNo) - 1];
+            const bool crlf = line.end > line.begin && text[line.end - 1] == '\r';
+            edited.text.replace(line.begin, line.end - line.begin - (crlf ? 1 : 0), entry);
         }
+    } else {
+        // A new last line, ending as the file's last line break does.
+        const std::size_t lastBreak = text.rfind('\n');
+        const bool crlf = lastBreak != std::string::npos && lastBreak > 0 && text[lastBreak - 1] == '\r';
+        const std::string lineBreak = crlf ? "\r\n" : "\n";
+        if (!text.empty() && text.back() != '\n') edited.text += lineBreak;
+        edited.text += entry + lineBreak;
+        edit.lineNo = static_cast<int>(lines.size()) + 1;
     }
-    if (!replaced) kept.push_back(entry);
-    return joinLines(kept);
+    edit.changed = edited.text != text;
+    return finished(std::move(edited), comNo, path);
 }
 
-std::string withoutNetworkPort(const std::string& text, int comNo) {
-    std::vector<std::string> kept;
-    bool removed = false;
-    for (std::string& line : splitLines(text)) {
-        if (lineComNumber(line) == comNo) removed = true;
-        else kept.push_back(std::move(line));
+EditedNetworkPorts withoutNetworkPort(const std::string& text, int comNo, const std::string& path) {
+    const NetworkPorts before = parseNetworkPorts(text);
+    EditedNetworkPorts edited{text, {}};
+    NetworkPortsEdit& edit = edited.edit;
+    if (const auto inForce = before.ports.find(comNo); inForce != before.ports.end()) {
+        edit.lineNo = before.lineNos.at(comNo);
+        edit.earlierUrl = inForce->second.text();
+        const LineSpan line = lineSpans(text)[static_cast<std::size_t>(edit.lineNo) - 1];
+        edited.text.erase(line.begin, line.next - line.begin);
+        edit.changed = true;
     }
-    return removed ? joinLines(kept) : text;
+    return finished(std::move(edited), comNo, path);
 }
 
 NetworkPortsEdit addNetworkPort(const std::string& configDir, int comNo, const NetworkUrl& url) {
     NetworkPortsEdit edit;
     const auto before = currentText(configDir, edit.problem);
     if (!before) return edit;
-    return saveEdited(configDir, *before, withNetworkPort(*before, comNo, url));
+    return saveEdited(configDir, withNetworkPort(*before, comNo, url, networkPortsPath(configDir)));
 }
 
 NetworkPortsEdit removeNetworkPort(const std::string& configDir, int comNo) {
     NetworkPortsEdit edit;
     const auto before = currentText(configDir, edit.problem);
     if (!before) return edit;
-    return saveEdited(configDir, *before, withoutNetworkPort(*before, comNo));
+    return saveEdited(configDir, withoutNetworkPort(*before, comNo, networkPortsPath(configDir)));
 }

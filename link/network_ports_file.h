@@ -14,6 +14,7 @@
 
 struct NetworkPorts {
     std::map<int, NetworkUrl> ports;               // COM number -> URL
+    std::map<int, int> lineNos;                    // COM number -> the line (1-based) that gives it its URL
     std::vector<ConfigFileProblem> unreadable;     // the lines that give no number, each with its line and why
     ConfigFileProblem fileProblem;                 // NetworkPortsUnreadable: the file is there but cannot be read
 };
@@ -25,24 +26,42 @@ std::string networkPortsPath(const std::string& configDir);
 std::optional<int> comNumberOf(const std::string& word);
 
 // Blank lines and lines starting with '#' are comments. A COM number given
-// twice keeps its first line; the later one is unreadable. The problems of
-// unreadable lines name path as their file.
+// twice keeps the first line that gives it a URL; a later one is unreadable.
+// An unreadable line that starts with a COM number carries it (comNo). The
+// problems of unreadable lines name path as their file.
 NetworkPorts parseNetworkPorts(const std::string& text, const std::string& path = {});
 
 // The file, or what is wrong with it. No file is no network ports.
 NetworkPorts loadNetworkPorts(const std::string& configDir);
 
-// The text with COM n given to the URL: its line replaced where it has one,
-// else a line added at the end. Every other line stays as written.
-std::string withNetworkPort(const std::string& text, int comNo, const NetworkUrl& url);
-// The text without COM n's line(s). Every other line stays as written.
-std::string withoutNetworkPort(const std::string& text, int comNo);
-
+// What an edit did to the lines of its COM number. Only the line in force
+// for the number (the first line that gives it a URL) is ever changed; the
+// other lines of the number stay as written and are told as they stand.
 struct NetworkPortsEdit {
-    bool changed = false;        // remove: false when COM n had no line
-    ConfigFileProblem problem;   // NetworkPortsUnreadable or NetworkPortsNotSaved: nothing was changed
+    bool changed = false;          // false: the URL was already so (add), or no line gave COM n a URL (remove)
+    int lineNo = 0;                // the line replaced, added or removed; 0 when none
+    std::string earlierUrl;        // the URL COM n had before; empty when none
+    std::optional<NetworkUrl> nowUrl;   // after the edit: the URL COM n has, from line nowLineNo
+    int nowLineNo = 0;
+    std::vector<ConfigFileProblem> otherLines;   // after the edit: the other lines of COM n, left out, each with why
+    ConfigFileProblem problem;     // NetworkPortsUnreadable, NetworkPortsNotAFile or NetworkPortsNotSaved:
+                                   // nothing was changed
     bool ok() const { return problem.ok(); }
 };
+
+struct EditedNetworkPorts {
+    std::string text;
+    NetworkPortsEdit edit;
+};
+
+// The text with COM n given to the URL: the line in force for n replaced
+// (its line break kept), else a line added at the end. Every other byte stays
+// as written. The problems of other lines name path as their file.
+EditedNetworkPorts withNetworkPort(const std::string& text, int comNo, const NetworkUrl& url,
+                                   const std::string& path = {});
+// The text without the line in force for n; a later line of n then gives it
+// its URL. Every other byte stays as written.
+EditedNetworkPorts withoutNetworkPort(const std::string& text, int comNo, const std::string& path = {});
 
 // Reads, edits and saves the file in one step (temporary file, rename).
 NetworkPortsEdit addNetworkPort(const std::string& configDir, int comNo, const NetworkUrl& url);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -53,6 +54,16 @@ public:
         return failure(FileError::TempFile, "cannot create a temporary file beside", target_, error_);
     }
 
+    // The owner and mode of the file it replaces. Only root may give a file
+    // away: for anyone else a file of another owner becomes theirs, as with
+    // any editor, and its mode is kept all the same.
+    FileStatus takeOverFrom(const struct stat& old) {
+        (void)::fchown(fd_, old.st_uid, old.st_gid);
+        if (::fchmod(fd_, old.st_mode & 07777) != 0)
+            return failure(FileError::Write, "cannot keep the mode of", target_, errno);
+        return {};
+    }
+
     // Writes everything, flushes it to the disk and closes the file.
     FileStatus writeAndSync(std::string_view text) {
         std::size_t done = 0;
@@ -95,6 +106,45 @@ void syncFolderOf(const std::string& path) {
     (void)::close(fd);
 }
 
+// Where a write to a path lands: the path itself, or the file its symbolic
+// links lead to, and that file's status when it exists. Anything else than a
+// regular file there is refused.
+struct WriteTarget {
+    std::string path;
+    bool exists = false;
+    struct stat old {};
+    FileStatus refused;
+};
+
+WriteTarget writeTargetOf(const std::string& path) {
+    namespace fs = std::filesystem;
+    WriteTarget target;
+    target.path = path;
+    // As many links as the system itself follows before it gives up.
+    for (int links = 0; links <= 40; ++links) {
+        if (::lstat(target.path.c_str(), &target.old) != 0) return target;   // none yet, or the folder tells why
+        if (S_ISLNK(target.old.st_mode)) {
+            std::error_code ec;
+            const fs::path next = fs::read_symlink(target.path, ec);
+            if (ec) {
+                target.refused = failure(FileError::NotAFile, "cannot follow the link", path, ec.value());
+                return target;
+            }
+            target.path = (next.is_absolute() ? next : fs::path(target.path).parent_path() / next).string();
+            continue;
+        }
+        if (!S_ISREG(target.old.st_mode)) {
+            target.refused = FileStatus{FileError::NotAFile, "not a regular file: " + path,
+                                        S_ISDIR(target.old.st_mode) ? std::strerror(EISDIR) : std::string()};
+            return target;
+        }
+        target.exists = true;
+        return target;
+    }
+    target.refused = failure(FileError::NotAFile, "cannot follow the links of", path, ELOOP);
+    return target;
+}
+
 } // namespace
 
 FileContents readWholeFile(const std::string& path) {
@@ -108,7 +158,7 @@ FileContents readWholeFile(const std::string& path) {
     if (!S_ISREG(st.st_mode)) {
         // Reading a folder fails with EISDIR: those are the system's words
         // for it. A device or a pipe could be read; the system has none.
-        out.status = FileStatus{FileError::Unreadable, "not a regular file: " + path,
+        out.status = FileStatus{FileError::NotAFile, "not a regular file: " + path,
                                 S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::string()};
         return out;
     }
@@ -135,13 +185,17 @@ FileStatus keepAsBad(const std::string& path) {
 }
 
 FileStatus writeFileAtomically(const std::string& path, std::string_view text, OldFile old) {
-    TempFile temp(path);
+    const WriteTarget target = writeTargetOf(path);
+    if (!target.refused.ok()) return target.refused;
+    TempFile temp(target.path);
     if (FileStatus s = temp.created(); !s.ok()) return s;
+    if (target.exists)
+        if (FileStatus s = temp.takeOverFrom(target.old); !s.ok()) return s;
     if (FileStatus s = temp.writeAndSync(text); !s.ok()) return s;
     if (old == OldFile::KeepAsBad)
-        if (FileStatus s = keepAsBad(path); !s.ok()) return s;
-    if (FileStatus s = temp.renameTo(path); !s.ok()) return s;
-    syncFolderOf(path);
+        if (FileStatus s = keepAsBad(target.path); !s.ok()) return s;
+    if (FileStatus s = temp.renameTo(target.path); !s.ok()) return s;
+    syncFolderOf(target.path);
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <utility>
 
 #include <windows.h>
@@ -125,6 +126,44 @@ private:
     DWORD error_ = 0;
 };
 
+// Where a write to a path lands: the path itself, or the file a symbolic link
+// there leads to. Anything else than a file on a disk there is refused.
+struct WriteTarget {
+    std::string path;
+    FileStatus refused;
+};
+
+WriteTarget writeTargetOf(const std::string& path) {
+    WriteTarget target{path, {}};
+    const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return target;   // none yet, or the temporary file tells why
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        target.refused = failure(FileError::NotAFile, "not a regular file:", path, ERROR_DIRECTORY);
+        return target;
+    }
+    // Opened as the system opens it, through any link, to see what it is and
+    // where it really is.
+    FileHandle file(::CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        target.refused = failure(FileError::NotAFile, "cannot follow the link", path, ::GetLastError());
+        return target;
+    }
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+        target.refused = FileStatus{FileError::NotAFile, "not a regular file: " + path, {}};
+        return target;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return target;
+    wchar_t finalPath[MAX_PATH * 4];
+    const DWORD length = ::GetFinalPathNameByHandleW(file.get(), finalPath, DWORD(std::size(finalPath)), FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= std::size(finalPath)) {
+        target.refused = failure(FileError::NotAFile, "cannot follow the link", path, ::GetLastError());
+        return target;
+    }
+    target.path = narrow(std::wstring_view(finalPath, length));
+    return target;
+}
+
 } // namespace
 
 FileContents readWholeFile(const std::string& path) {
@@ -139,7 +178,7 @@ FileContents readWholeFile(const std::string& path) {
         return out;
     }
     if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
-        out.status = FileStatus{FileError::Unreadable, "not a regular file: " + path, {}};
+        out.status = FileStatus{FileError::NotAFile, "not a regular file: " + path, {}};
         return out;
     }
     char buffer[4096];
@@ -167,12 +206,14 @@ FileStatus keepAsBad(const std::string& path) {
 }
 
 FileStatus writeFileAtomically(const std::string& path, std::string_view text, OldFile old) {
-    TempFile temp(path);
+    const WriteTarget target = writeTargetOf(path);
+    if (!target.refused.ok()) return target.refused;
+    TempFile temp(target.path);
     if (FileStatus s = temp.created(); !s.ok()) return s;
     if (FileStatus s = temp.writeAndSync(text); !s.ok()) return s;
     if (old == OldFile::KeepAsBad)
-        if (FileStatus s = keepAsBad(path); !s.ok()) return s;
-    return temp.renameTo(path);
+        if (FileStatus s = keepAsBad(target.path); !s.ok()) return s;
+    return temp.renameTo(target.path);
 }
 
 } // namespace base

@@ -2,27 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
-#include "base/atomic_file.h"
-#include "../store/temp_folder.h"
+#include "file_support.h"
 
 using storetest::TempFolder;
 using namespace base;
-
-namespace {
-
-void put(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string contents(const std::string& path) {
-    const FileContents read = readWholeFile(path);
-    EXPECT_TRUE(read.status.ok()) << read.status.reason;
-    return read.text;
-}
-
-} // namespace
+using basetest::contents;
+using basetest::put;
 
 TEST(AtomicFile, WriteCreatesThenReplacesLeavingNothingElse) {
     TempFolder folder;
@@ -72,7 +58,7 @@ TEST(AtomicFile, FailuresLeaveEverythingAsItWas) {
         {"folder missing", [](const TempFolder&) {}, "no-such-folder/file", OldFile::Drop, FileError::TempFile},
         {"target is a folder",
          [](const TempFolder& f) { std::filesystem::create_directory(f / "file"); }, "file", OldFile::Drop,
-         FileError::Replace},
+         FileError::NotAFile},
         {"NAME.bad is a folder that is not empty",
          [](const TempFolder& f) {
              put(f / "file", "old");
@@ -102,7 +88,7 @@ TEST(AtomicFile, ReadTellsMissingFromUnreadable) {
     std::filesystem::create_directory(folder / "a-folder");
     EXPECT_EQ(readWholeFile(folder / "absent").status.error, FileError::Missing);
     EXPECT_EQ(readWholeFile(folder / "absent/below").status.error, FileError::Missing);
-    EXPECT_EQ(readWholeFile(folder / "a-folder").status.error, FileError::Unreadable);
+    EXPECT_EQ(readWholeFile(folder / "a-folder").status.error, FileError::NotAFile);
     put(folder / "file", "text");
     EXPECT_EQ(readWholeFile(folder / "file/below").status.error, FileError::Unreadable);
     EXPECT_EQ(contents(folder / "file"), "text");

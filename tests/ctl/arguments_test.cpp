@@ -6,6 +6,7 @@
 
 #include "ctl/arguments.h"
 #include "ctl/json_line.h"
+#include "ctl/output.h"
 
 namespace {
 
@@ -279,6 +280,38 @@ TEST(CtlArguments, SeveralPlacesEachWithOrWithoutALineSettingOfItsOwn) {
     ASSERT_TRUE(discover.ok()) << discover.error.text;
     EXPECT_EQ(discover.options.command, findCtlCommand("discover"));
     EXPECT_EQ(discover.options.lineIndex, 5);
+}
+
+// Text from files, devices and servers: on the terminal no control character
+// but the line break acts, and every JSON line is valid UTF-8.
+TEST(ShownText, ControlsMadeVisibleAndJsonAlwaysUtf8) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string terminal;
+        std::string json;   // inside the quotes
+    } cases[] = {
+        {"an escape sequence", "COM5 \x1b[2J", "COM5 \xE2\x90\x9B[2J", "COM5 \\u001b[2J"},
+        {"CR, BEL and NUL", std::string("a\rb\x07" "c\0d", 7), "a\xE2\x90\x8D" "b\xE2\x90\x87" "c\xE2\x90\x80" "d",
+         "a\\rb\\u0007c\\u0000d"},
+        {"the line break stays", "a\nb", "a\nb", "a\\nb"},
+        {"DEL", "\x7f", "\xE2\x90\xA1", "\\u007f"},
+        {"a C1 control (CSI) in UTF-8", "\xC2\x9B" "2J", replacement + "2J", "\\u009b2J"},
+        {"bytes that are no UTF-8", "\xFF\xFE", replacement + replacement, "\\ufffd\\ufffd"},
+        {"a cut-off sequence", "x\xE2\x90", "x" + replacement + replacement, "x\\ufffd\\ufffd"},
+        {"an overlong /", "\xC0\xAF", replacement + replacement, "\\ufffd\\ufffd"},
+        {"a surrogate", "\xED\xA0\x80", replacement + replacement + replacement, "\\ufffd\\ufffd\\ufffd"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", replacement + replacement + replacement + replacement,
+         "\\ufffd\\ufffd\\ufffd\\ufffd"},
+        {"Chinese, pictures and four-byte characters stay", "串口 \xE2\x90\x83 \xF0\x9F\x98\x80",
+         "串口 \xE2\x90\x83 \xF0\x9F\x98\x80", "串口 \xE2\x90\x83 \xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(terminalText(c.text), c.terminal);
+        EXPECT_EQ(jsonString(c.text), "\"" + c.json + "\"");
+    }
 }
 
 TEST(JsonLine, EscapesWhatWouldBreakTheLine) {

@@ -44,6 +44,9 @@ std::vector<std::string> lines(const std::string& text) {
 std::vector<QJsonObject> jsonObjects(const std::string& out) {
     std::vector<QJsonObject> objects;
     for (const std::string& line : lines(out)) {
+        // Valid UTF-8 reads back byte for byte; Qt would quietly replace what is not.
+        EXPECT_EQ(QString::fromUtf8(line.data(), qsizetype(line.size())).toUtf8().toStdString(), line)
+            << "not UTF-8: " << line;
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
         EXPECT_TRUE(document.isObject()) << "not a JSON object: " << line;
@@ -638,11 +641,12 @@ TEST_F(CtlEndToEnd, PortsAddAndRemoveEditTheLineOfTheirComNumberAlone) {
     };
 
     // No file yet: the first add writes it.
-    EXPECT_EQ(run({"ports", "add", "COM5", "rfc2217://127.0.0.1:7000"}, 0).out, "COM5 = rfc2217://127.0.0.1:7000\n");
+    EXPECT_EQ(run({"ports", "add", "COM5", "rfc2217://127.0.0.1:7000"}, 0).out,
+              "COM5 = rfc2217://127.0.0.1:7000, line 1 of " + file.string() + " (a new line)\n");
     EXPECT_EQ(readFile(file), "COM5 rfc2217://127.0.0.1:7000\n");
 
     // The user's own file: comments, a line that cannot be read, a CRLF line
-    // and no line break at the end all stay as written.
+    // and no line break at the end all stay as written, byte for byte.
     const std::string mine = "# device server in the hall\r\n"
                              "COM3 socket://127.0.0.1:4001\n"
                              "\n"
@@ -651,13 +655,14 @@ TEST_F(CtlEndToEnd, PortsAddAndRemoveEditTheLineOfTheirComNumberAlone) {
                              "COM12 rfc2217://[::1]:7002";
     std::ofstream(file, std::ios::binary) << mine;
     const Finished replaced = run({"ports", "add", "com5", "socket://127.0.0.1:7001"}, 0);
-    EXPECT_TRUE(contains(replaced.out, "COM5 = socket://127.0.0.1:7001 (was rfc2217://127.0.0.1:7000)")) << replaced.out;
+    EXPECT_TRUE(contains(replaced.out, "COM5 = socket://127.0.0.1:7001, line 5 of " + file.string() +
+                                           " (was rfc2217://127.0.0.1:7000)")) << replaced.out;
     std::string expected = "# device server in the hall\r\nCOM3 socket://127.0.0.1:4001\n\nCOM9 telnet://127.0.0.1:23\n"
-                           "COM5 socket://127.0.0.1:7001\nCOM12 rfc2217://[::1]:7002\n";
+                           "COM5 socket://127.0.0.1:7001\nCOM12 rfc2217://[::1]:7002";
     EXPECT_EQ(readFile(file), expected);
 
     run({"ports", "add", "COM7", "rfc2217://127.0.0.1:7003"}, 0);
-    expected += "COM7 rfc2217://127.0.0.1:7003\n";
+    expected += "\nCOM7 rfc2217://127.0.0.1:7003\n";
     EXPECT_EQ(readFile(file), expected);
 
     // The same URL again and a number without a line: the file is not written at all.
@@ -675,6 +680,7 @@ TEST_F(CtlEndToEnd, PortsAddAndRemoveEditTheLineOfTheirComNumberAlone) {
     EXPECT_EQ(removed[0]["event"].toString(), "network-port-removed");
     EXPECT_EQ(removed[0]["com"].toInt(), 3);
     EXPECT_EQ(removed[0]["previous"].toString(), "socket://127.0.0.1:4001");
+    EXPECT_EQ(removed[0]["line"].toInt(), 2);
     EXPECT_TRUE(removed[0]["changed"].toBool());
     expected.erase(expected.find("COM3 socket://127.0.0.1:4001\n"), 29);
     EXPECT_EQ(readFile(file), expected);
@@ -695,6 +701,123 @@ TEST_F(CtlEndToEnd, PortsAddAndRemoveEditTheLineOfTheirComNumberAlone) {
         EXPECT_TRUE(contains(failed.err, "network-ports")) << failed.err;
         EXPECT_TRUE(failed.out.empty()) << failed.out;
     }
+}
+
+// Files a user or another program left in an odd state: an edit changes the
+// line in force for its number, names it and tells what stands on the
+// number's other lines; everything else stays byte for byte.
+TEST_F(CtlEndToEnd, PortsEditsOfOddFilesChangeTheLineInForceAlone) {
+    const fs::path file = configDir_ / "network-ports";
+    const std::string twice = "COM7 socket://127.0.0.1:2\n# hall\nCOM7 socket://127.0.0.1:3\n";
+    const std::string badFirst = "COM7 telnet://127.0.0.1:2\r\nCOM7 socket://127.0.0.1:3";
+    struct Case {
+        const char* what;
+        std::string before;
+        std::vector<std::string> args;
+        std::string after;
+        std::vector<std::string> out;   // parts of standard output
+        std::vector<std::string> err;   // parts of standard error
+    };
+    const Case cases[] = {
+        {"a later line of the number stays and is told", twice, {"ports", "add", "COM7", "socket://127.0.0.1:9"},
+         "COM7 socket://127.0.0.1:9\n# hall\nCOM7 socket://127.0.0.1:3\n",
+         {"COM7 = socket://127.0.0.1:9, line 1 of ", "(was socket://127.0.0.1:2)"},
+         {"line 3 (COM7 socket://127.0.0.1:3): COM7 is given an earlier line"}},
+        {"an unreadable first line stays; the line in force is replaced and named", badFirst,
+         {"ports", "add", "COM7", "socket://127.0.0.1:9"}, "COM7 telnet://127.0.0.1:2\r\nCOM7 socket://127.0.0.1:9",
+         {"line 2 of ", "(was socket://127.0.0.1:3)"}, {"line 1 (COM7 telnet://127.0.0.1:2"}},
+        {"removed: the later line gives the number now", twice, {"ports", "remove", "COM7"},
+         "# hall\nCOM7 socket://127.0.0.1:3\n",
+         {"line 1 of ", "removed (was COM7 socket://127.0.0.1:2); COM7 = socket://127.0.0.1:3 now, from line 2"}, {}},
+        {"nothing in force to remove: the unreadable line stays and is told", "COM7\n", {"ports", "remove", "COM7"},
+         "COM7\n", {"nothing changed"}, {"line 1 (COM7): no URL after the COM number"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.before;
+        const Finished done = ctl(c.args);
+        EXPECT_EQ(done.status, 0) << done.err;
+        EXPECT_EQ(readFile(file), c.after);
+        for (const std::string& part : c.out) EXPECT_TRUE(contains(done.out, part)) << done.out;
+        for (const std::string& part : c.err) EXPECT_TRUE(contains(done.err, part)) << done.err;
+        if (c.err.empty()) {
+            EXPECT_EQ(done.err, "");
+        }
+    }
+}
+
+// An edit replaces the file where it really is: its mode stays, a symbolic
+// link stays a link, and what is not a regular file is refused by name.
+TEST_F(CtlEndToEnd, PortsEditsKeepTheModeAndTheLinkAndRefuseWhatIsNoFile) {
+    const fs::path file = configDir_ / "network-ports";
+    const fs::path real = home_ / "shared" / "ports.txt";
+    fs::create_directories(real.parent_path());
+    std::ofstream(real) << "COM3 socket://127.0.0.1:4001\n";
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    fs::create_symlink(real, file);
+    const Finished added = ctl({"ports", "add", "COM5", "socket://127.0.0.1:4002"});
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(readFile(real), "COM3 socket://127.0.0.1:4001\nCOM5 socket://127.0.0.1:4002\n");
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+
+    // A link to a device and one to a folder: neither is read nor replaced,
+    // in every language.
+    const struct {
+        const char* language;
+        const char* words;
+    } languages[] = {{"en", "is not a regular file"}, {"gb", "不是普通文件"}, {"big5", "不是一般檔案"}};
+    for (const fs::path& target : {fs::path("/dev/null"), home_ / "shared"}) {
+        fs::remove(file);
+        fs::create_symlink(target, file);
+        for (const auto& l : languages) {
+            SCOPED_TRACE(target.string() + " " + l.language);
+            const Finished refused = ctl({"--language", l.language, "ports", "remove", "COM3"});
+            EXPECT_EQ(refused.status, 3);
+            EXPECT_TRUE(contains(refused.err, file.string() + " " + l.words)) << refused.err;
+            EXPECT_TRUE(refused.out.empty()) << refused.out;
+        }
+        EXPECT_TRUE(fs::is_symlink(file));
+        EXPECT_EQ(fs::read_symlink(file), target);
+    }
+    EXPECT_EQ(readFile(real), "COM3 socket://127.0.0.1:4001\nCOM5 socket://127.0.0.1:4002\n");
+}
+
+// Bytes in network-ports that a terminal would act on, and bytes that are
+// not UTF-8: shown as pictures on the terminal, valid UTF-8 in JSON.
+TEST_F(CtlEndToEnd, PortsShowHostileBytesHarmlessly) {
+    const fs::path machine = home_ / "machine";
+    fs::create_directories(machine);
+    const std::vector<std::string> env{"QX530_SYSTEM_ROOT=" + machine.string()};
+    const std::string hostile[] = {"COM5 \x1b[2J", "\x1b]0;title\x07", "COM6 rfc2217://\xff\xfe\x9b:1",
+                                   std::string("COM7 \0\x7f", 7)};
+    std::ofstream(configDir_ / "network-ports", std::ios::binary) << hostile[0] << "\n" << hostile[1] << "\r\n"
+                                                                 << hostile[2] << "\n" << hostile[3] << "\n";
+    const auto harmless = [](const std::string& text) {
+        return std::none_of(text.begin(), text.end(), [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7f; });
+    };
+    const Finished shown = ctl({"ports"}, env);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    for (const std::string& stream : {shown.out, shown.err}) {
+        EXPECT_TRUE(harmless(stream)) << stream;
+        EXPECT_EQ(QString::fromUtf8(stream.data(), qsizetype(stream.size())).toUtf8().toStdString(), stream) << stream;
+    }
+    EXPECT_TRUE(contains(shown.err, "line 1 (COM5 \u241b[2J)")) << shown.err;
+    EXPECT_TRUE(contains(shown.err, "line 2 (\u241b]0;title\u2407)")) << shown.err;
+    EXPECT_TRUE(contains(shown.err, "line 3 (COM6 rfc2217://\ufffd\ufffd\ufffd:1)")) << shown.err;
+    EXPECT_TRUE(contains(shown.err, "line 4 (COM7 \u2400\u2421)")) << shown.err;
+
+    // Each line of JSON is valid UTF-8 (jsonObjects checks it), the control
+    // bytes as the escapes of JSON.
+    const auto events = jsonObjects(ctl({"--json", "ports"}, env).out);
+    std::vector<QString> texts;
+    for (const QJsonObject& event : events)
+        if (event["event"].toString() == "file-problem") texts.push_back(event["text"].toString());
+    const std::vector<QString> expected = {QString::fromStdString(hostile[0]), QString::fromStdString(hostile[1]),
+                                           QString::fromUtf8("COM6 rfc2217://\ufffd\ufffd\ufffd:1"),
+                                           QString::fromStdString(hostile[3])};
+    EXPECT_EQ(texts, expected);
 }
 
 TEST_F(CtlEndToEnd, SeveralPlacesAtOnceEachRunsToItsEnd) {

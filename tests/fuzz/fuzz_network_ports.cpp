@@ -64,12 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     url.scheme = data[0] & 0x80 ? NetworkScheme::Raw : NetworkScheme::Rfc2217;
     url.host = "127.0.0.1";
     url.port = static_cast<uint16_t>(7000 + comNo);
-    const NetworkPorts added = parseNetworkPorts(withNetworkPort(text, comNo, url));
+    const NetworkPorts added = parseNetworkPorts(withNetworkPort(text, comNo, url).text);
     check(added.ports.count(comNo) && added.ports.at(comNo) == url, "an added port is not there");
     check(sameExcept(parsed, added, comNo), "adding a port changed another");
 
-    const NetworkPorts removed = parseNetworkPorts(withoutNetworkPort(text, comNo));
-    check(!removed.ports.count(comNo), "a removed port is still there");
+    const EditedNetworkPorts edited = withoutNetworkPort(text, comNo);
+    const NetworkPorts removed = parseNetworkPorts(edited.text);
+    // A later line of the number may give it a URL now, and the edit says so.
+    check(removed.ports.count(comNo) == (edited.edit.nowUrl ? 1u : 0u), "a removed port's line is still in force");
+    check(!parsed.ports.count(comNo) || !removed.ports.count(comNo) || removed.ports.at(comNo) == *edited.edit.nowUrl,
+          "the URL in force after a removal is not the one told");
     check(sameExcept(parsed, removed, comNo), "removing a port changed another");
     return 0;
 }

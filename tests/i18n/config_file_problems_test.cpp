@@ -137,11 +137,16 @@ TEST(ConfigFileProblems, EditsMadeOrNotNeeded) {
         NetworkPortEdited edit;
         std::string english;
     } cases[] = {
-        {"added", {true, true, 5, url, "", file}, "COM5 = " + url},
-        {"replaced", {true, true, 5, url, was, file}, "COM5 = " + url + " (was " + was + ")"},
-        {"added as it was", {true, false, 5, url, url, file}, "COM5 = " + url + " (already so; nothing changed)"},
-        {"removed", {false, true, 5, "", was, file}, "COM5 is no longer a network port (was " + was + ")"},
-        {"nothing to remove", {false, false, 5, "", "", file}, "COM5 has no line in " + file + "; nothing changed"},
+        {"added", {true, true, 5, url, "", file, 3, "", 0}, "COM5 = " + url + ", line 3 of " + file + " (a new line)"},
+        {"replaced", {true, true, 5, url, was, file, 2, "", 0},
+         "COM5 = " + url + ", line 2 of " + file + " (was " + was + ")"},
+        {"added as it was", {true, false, 5, url, url, file, 2, "", 0},
+         "COM5 = " + url + ", line 2 of " + file + " (already so; nothing changed)"},
+        {"removed", {false, true, 5, "", was, file, 2, "", 0},
+         "line 2 of " + file + " removed (was COM5 " + was + "); COM5 is no longer a network port"},
+        {"removed, a later line in force now", {false, true, 5, "", was, file, 2, url, 4},
+         "line 2 of " + file + " removed (was COM5 " + was + "); COM5 = " + url + " now, from line 4"},
+        {"nothing to remove", {false, false, 5, "", "", file, 0, "", 0}, "COM5 has no line in " + file + "; nothing changed"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(networkPortEditedText(c.edit, 0), c.english) << c.what;
@@ -154,5 +159,6 @@ TEST(ConfigFileProblems, EditsMadeOrNotNeeded) {
             }
         }
     }
-    EXPECT_EQ(networkPortEditedText({false, true, 5, "", was, file}, 1), "COM5 不再是网络端口（原为 " + was + "）");
+    EXPECT_EQ(networkPortEditedText({false, true, 5, "", was, file, 2, url, 4}, 1),
+              "已删除 " + file + " 第 2 行（原为 COM5 " + was + "）；现在 COM5 = " + url + "，来自第 4 行");
 }
