@@ -1,11 +1,15 @@
 // Program entry: the classic look, the one window, the message loop.
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/display_check.h"
 #include "app/frm_module.h"
 #include "app/look.h"
 #include "app/text_console.h"
 #include "base/config_directory.h"
+#include "i18n/reasons.h"
 #include "res/pictures.h"
+#include "store/program_backend.h"
+#include "store/settings.h"
 #include "trace/trace_sink.h"
 
 #include <QScreen>
@@ -37,6 +41,15 @@ int main(int argc, char** argv) {
         static_cast<void>(writeAll(stderr, usageErrorText(commandLine)));
         return 2;
     case CommandLine::Action::OpenWindow: break;
+    }
+
+    // Without a display Qt would abort with advice that helps nobody; say what
+    // is missing, in the window's stored language, and what works instead.
+    if (!displayAvailable(currentDisplayEnvironment())) {
+        const auto backend = store::programSettingsBackend(configDirectory());
+        const int language = store::loadSettings(*backend).settings.languageNo();
+        static_cast<void>(writeAll(stderr, noDisplayText(language).toStdString()));
+        return 1;
     }
 
     // Qt sees only the program name: our own options are not Qt's, and every

@@ -121,6 +121,7 @@ public:
                 optionsEnded = true;
             } else if (!optionsEnded && word.size() > 1 && word[0] == '-') {
                 option(word);
+                if (word == "--trace" && next_ < words_.size()) afterBareTrace_ = words_[next_];
             } else if (!commandWord) {
                 commandWord = word;
             } else {
@@ -134,17 +135,27 @@ public:
         if (!commandWord)
             return fail(UsageProblem::NoCommand, "no command given; expected one of " + commandList());
         o.command = findCtlCommand(*commandWord);
-        if (!o.command)
-            return fail(UsageProblem::UnknownCommand,
-                        "unknown command " + quoted(*commandWord) + "; expected one of " + commandList());
+        if (!o.command) {
+            fail(UsageProblem::UnknownCommand,
+                 "unknown command " + quoted(*commandWord) + "; expected one of " + commandList());
+            return withTraceHint();
+        }
         CommandWords reader(o.command->name, arguments, o, result_.error);
         if (o.command->readArguments) o.command->readArguments(reader);
         else reader.atMost(0);
         if (ok()) checkCombinations();
-        return result_;
+        return withTraceHint();
     }
 
 private:
+    // "--trace FILE" takes FILE for the command or one of its arguments: a
+    // complaint about that word says how to give the file.
+    ParsedCommandLine withTraceHint() {
+        if (!ok() && afterBareTrace_ && result_.error.text.find(quoted(*afterBareTrace_)) != std::string::npos)
+            result_.error.text += "; to write the trace to that file, give --trace=" + *afterBareTrace_;
+        return result_;
+    }
+
     bool ok() const { return result_.ok(); }
 
     ParsedCommandLine fail(UsageProblem problem, std::string text) {
@@ -360,6 +371,7 @@ private:
 
     const std::vector<std::string>& words_;
     std::size_t next_ = 0;
+    std::optional<std::string> afterBareTrace_;   // the word after a --trace without "="
     bool outputsGiven_ = false;
     ParsedCommandLine result_;
 };

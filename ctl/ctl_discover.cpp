@@ -131,6 +131,6 @@ CtlStatus CtlRun::discover(PlaceTask& /*at*/) {
     if (anyOpened || stopped) return CtlStatus::ControllerFailed;
     if (std::all_of(silent.begin(), silent.end(),
                     [](const ops::PortTry& port) { return port.failure.error == LinkError::NoSuchPort; }))
-        out_.problem(noNumberedPortText());
+        out_.problem(noNumberedPortText(configDir_, language_));
     return CtlStatus::PortProblem;
 }

@@ -75,10 +75,18 @@ CtlStatus CtlRun::ports(PlaceTask& /*at*/) {
     if (!report.numbersStatus.ok()) tellFileProblem(out_, report.numbersStatus, language_);
     for (const ConfigFileProblem& problem : report.networkPortsProblems) tellFileProblem(out_, problem, language_);
     for (const PortReportEntry& entry : report.entries) out_.print(entryEvent(entry, language_));
-    if (report.entries.empty() && !out_.json()) {
-        CtlEvent none;
-        none.text = noPortsText(language_).toStdString();
-        out_.print(none);
+    if (!out_.json()) {
+        // A map by hand with no link decides the whole list: say so first.
+        std::string closing;
+        if (report.manualMap && manualMapIsEmpty(configDir_))
+            closing = emptyManualMapText(configDir_, language_).toStdString();
+        else if (report.entries.empty())
+            closing = noPortsText(language_).toStdString();
+        if (!closing.empty()) {
+            CtlEvent none;
+            none.text = closing;
+            out_.print(none);
+        }
     }
     return CtlStatus::Success;
 }

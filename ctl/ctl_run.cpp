@@ -55,7 +55,8 @@ std::string oneLine(const std::string& text) {
 
 CtlStatus worse(CtlStatus a, CtlStatus b) { return static_cast<int>(a) >= static_cast<int>(b) ? a : b; }
 
-std::string noNumberedPortText() {
+std::string noNumberedPortText(const std::string& configDir, int language) {
+    if (manualMapIsEmpty(configDir)) return emptyManualMapText(configDir, language).toStdString();
     return "no serial port has a COM number from " + comRangeText() + " (see qx530ctl ports)";
 }
 
@@ -304,7 +305,7 @@ CtlStatus CtlRun::scan(PlaceTask& at) {
             out_.problem(reason(port.failure));
             told = true;
         }
-        if (!told) out_.problem(noNumberedPortText());
+        if (!told) out_.problem(noNumberedPortText(configDir_, language_));
         return CtlStatus::PortProblem;
     }
 

@@ -33,8 +33,9 @@ CtlStatus worse(CtlStatus a, CtlStatus b);
 std::string placeText(const ops::Place& place, const std::string& device);
 // What the identification read: model and version, serial number, clock.
 void addIdentity(CtlEvent& event, const ops::Identity& identity);
-// When no COM number has a device: "no serial port has a COM number from 1 to 16 ...".
-std::string noNumberedPortText();
+// When no COM number has a device: "no serial port has a COM number from 1 to 16 ...",
+// or, when the folder ports/ in configDir is there and empty, that it is the cause.
+std::string noNumberedPortText(const std::string& configDir, int language);
 // A problem of com-numbers or network-ports: its words in the language on
 // standard error; for scripts also a "file-problem" event with its facts.
 void tellFileProblem(CtlOutput& out, const ConfigFileProblem& problem, int language);

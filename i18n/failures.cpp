@@ -182,6 +182,16 @@ const Words LineSettingFixed = {
      "請在裝置伺服器上設定通訊參數，或改用 rfc2217:// URL 連接這個連接埠。"},
 };
 
+// A device given by its path, not by a COM number.
+const Words NoSuchDevice = {
+    {"no such device", "没有这个设备", "沒有這個裝置"},
+    {"Nothing is at this path: check the name (qx530ctl ports lists the serial devices), or plug in the adapter.",
+     "这个路径上没有设备：请检查名称（qx530ctl ports 会列出串口设备），或插上转接器。",
+     "這個路徑上沒有裝置：請檢查名稱（qx530ctl ports 會列出串列裝置），或插上轉接器。"},
+    false,
+    {"missing (not plugged in)", "不存在（未插上）", "不存在（未插上）"},
+};
+
 const Words PermissionNextLogin = {
     PermissionGroup.what,
     {"The device belongs to group {group} and you are in group {group}, but this login began before you "
@@ -248,6 +258,8 @@ const Words& wordsFor(const LinkFailure& f) {
                    : InUseBy;
     case LinkError::LineSettingRefused:
         return f.lineSettingIsServers ? LineSettingFixed : rowOf(f.error).words;
+    case LinkError::NoSuchPort:
+        return f.comNo == 0 && !f.device.empty() ? NoSuchDevice : rowOf(f.error).words;
     default:
         return rowOf(f.error).words;
     }

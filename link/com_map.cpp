@@ -35,6 +35,15 @@ std::optional<std::string> manualComDevicePath(int portNumber, const std::string
     return target.string();
 }
 
+bool manualMapIsEmpty(const std::string& configDir) {
+    for (int number = FirstComNumber; number <= LastComNumber; ++number) {
+        const std::optional<std::string> path = manualComDevicePath(number, configDir);
+        if (!path) return false;
+        if (!path->empty()) return false;
+    }
+    return true;
+}
+
 ComPortMap::ComPortMap(std::string configDir, std::string root)
     : configDir_(std::move(configDir)), root_(std::move(root)) {}
 

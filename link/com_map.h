@@ -29,6 +29,10 @@ struct ComMapView {
 // no folder, empty text when the folder has no such link. Out of range: empty.
 std::optional<std::string> manualComDevicePath(int portNumber, const std::string& configDir);
 
+// The folder ports/ exists and gives no COM number a device: a map by hand
+// that hides every port of the machine.
+bool manualMapIsEmpty(const std::string& configDir);
+
 // Owns the automatic numbering of one program run. Every call looks at the
 // system afresh, so an adapter plugged in since the last call is found. When
 // com-numbers cannot be written (or read) the numbers given are kept here, so

@@ -79,6 +79,26 @@ std::optional<int> procEntryPid(std::string_view name) {
     return static_cast<int>(*pid);
 }
 
+FdInfo parseFdInfo(std::string_view text) {
+    FdInfo info;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view key = line.substr(0, colon);
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        if (key == "lock") {
+            info.locked = true;
+        } else if (key == "tty-index" && allDigits(value)) {
+            if (const auto index = boundedNumber(value, INT_MAX)) info.ttyIndex = static_cast<int>(*index);
+        }
+    }
+    return info;
+}
+
 int lockFilePid(std::string_view raw) {
     if (raw.size() == 4 && !isDigit(raw[0]) && raw[0] != ' ') {
         int32_t binary = 0;

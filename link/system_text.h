@@ -50,6 +50,15 @@ std::string commProgramName(std::string_view raw);
 // for anything else (self, sys, 0, a number too large for a pid).
 std::optional<int> procEntryPid(std::string_view name);
 
+// What /proc/<pid>/fdinfo/<fd> tells of the descriptor: the index N of the
+// pseudo-terminal whose master it is ("tty-index:", on /dev/ptmx only; the
+// slave is /dev/pts/N), and whether a lock (flock, fcntl) is held through it.
+struct FdInfo {
+    std::optional<int> ttyIndex;
+    bool locked = false;
+};
+FdInfo parseFdInfo(std::string_view text);
+
 // The pid in a UUCP-style lock file as read (at most LockFileReadSize bytes):
 // ASCII digits after optional spaces (the usual "%10d\n"), or, in the oldest
 // form, exactly 4 bytes of binary number in this machine's byte order. 0 when

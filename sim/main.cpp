@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "base/line_settings.h"
+#include "qx_version.h"
 #include "sim/sim_controller.h"
+#include "sim/startup_text.h"
 
 namespace {
 
@@ -31,7 +33,8 @@ void usage(std::FILE* out) {
                  "  --delay CMD=MS      wait MS milliseconds before answering CMD\n"
                  "  --records N         the next N polls (PJ) carry a record\n"
                  "  --inputs XXXX       input states DI1..DI4 in poll replies (default 0000)\n"
-                 "  --model TEXT, --version TEXT, --serial TEXT   identification replies\n");
+                 "  --model TEXT, --firmware TEXT, --serial TEXT  identification replies\n"
+                 "  --help, --version\n");
 }
 
 bool parseFault(const std::string& name, sim::Fault& fault) {
@@ -121,6 +124,10 @@ int main(int argc, char** argv) {
             usage(stdout);
             return 0;
         }
+        if (arg == "--version") {
+            std::printf("qx530sim %s\n", QX_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
         if (arg == "--no-link") {
             options.makeLink = false;
             continue;
@@ -161,7 +168,7 @@ int main(int argc, char** argv) {
             inputs = value;
         } else if (arg == "--model") {
             options.model = value;
-        } else if (arg == "--version") {
+        } else if (arg == "--firmware") {
             options.version = value;
         } else if (arg == "--serial") {
             options.serial = value;
@@ -209,10 +216,7 @@ int main(int argc, char** argv) {
     }
     {
         std::lock_guard lock(outputMutex);
-        std::printf("qx530sim: device %s\n", controller.slavePath().c_str());
-        if (!controller.linkPath().empty()) std::printf("qx530sim: COM%d is %s\n", options.comNumber, controller.linkPath().c_str());
-        std::printf("qx530sim: ID %s, line setting %d (%s)\n", options.controllerId.c_str(), options.settingIndex,
-                    LineSettings[options.settingIndex]);
+        std::fputs(sim::startupText(options, controller.slavePath(), controller.linkPath()).c_str(), stdout);
         std::fflush(stdout);
     }
 

@@ -62,7 +62,10 @@ bool PtyTransport::start(FrameHandler handler) {
     std::lock_guard lock(mutex_);
     slave_ = name;
     link_.clear();
-    if (wantLink_ && !makeLink()) return false;
+    if (wantLink_ && !makeLink()) {
+        removePortsFolder();
+        return false;
+    }
     master_ = std::move(master);
     keptSlave_ = std::move(kept);
     wakeRead_ = std::move(wakeRead);
@@ -86,6 +89,7 @@ void PtyTransport::stop() {
     if (worker_.joinable()) worker_.join();
     std::lock_guard lock(mutex_);
     removeLink();
+    removePortsFolder();
     master_.reset();
     keptSlave_.reset();
     wakeRead_.reset();
@@ -127,8 +131,9 @@ bool PtyTransport::makeLink() {
     const fs::path ports = fs::path(dir) / "ports";
     const fs::path linkFile = ports / ("COM" + std::to_string(comNumber_));
     std::error_code error;
-    fs::create_directories(ports, error);
+    const bool made = fs::create_directories(ports, error);
     if (error) return false;
+    if (made) madePorts_ = ports.string();
     // Made under a temporary name and renamed over the old link, so that a
     // reader never finds the port missing in between.
     const fs::path temporary = ports / (".COM" + std::to_string(comNumber_) + ".sim" + std::to_string(::getpid()));
@@ -149,6 +154,15 @@ void PtyTransport::removeLink() {
     // Only our own link: another simulator may have taken the port meanwhile.
     std::error_code error;
     if (fs::is_symlink(link_, error) && fs::read_symlink(link_, error).string() == slave_) fs::remove(link_, error);
+}
+
+void PtyTransport::removePortsFolder() {
+    if (madePorts_.empty()) return;
+    // remove() takes an empty folder only: a link another simulator or the
+    // user put there meanwhile keeps it.
+    std::error_code error;
+    fs::remove(madePorts_, error);
+    madePorts_.clear();
 }
 
 void PtyTransport::disappear() {

@@ -56,6 +56,9 @@ private:
     void take(const uint8_t* bytes, std::size_t count);
     bool makeLink();
     void removeLink();
+    // The folder ports/ when this transport made it and it is empty again:
+    // left behind, it would be taken for a map by hand with no port in it.
+    void removePortsFolder();
     void disappear();   // the worker's, or while no worker runs
     void wake();
     bool onWorker() const { return std::this_thread::get_id() == worker_.get_id(); }
@@ -81,6 +84,7 @@ private:
     Phase phase_ = Phase::Stopped;   // guarded by mutex_, as are the two paths
     std::string slave_;
     std::string link_;
+    std::string madePorts_;   // the ports/ folder this transport made; empty: it was there
 };
 
 }  // namespace sim

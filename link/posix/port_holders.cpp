@@ -33,25 +33,43 @@ private:
     int error_;
 };
 
-std::string programName(const std::string& processFolder) {
-    const int fd = ::open((processFolder + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+// The first bytes of a small file of /proc or a lock file, at most limit of
+// them, in one read; empty when it cannot be read.
+std::string readStart(const std::string& path, std::size_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
-    char buffer[64];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    std::string text(limit, '\0');
+    const ssize_t n = ::read(fd, text.data(), limit);
     ::close(fd);
-    if (n <= 0) return {};
-    return commProgramName(std::string_view(buffer, static_cast<std::size_t>(n)));
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return text;
+}
+
+std::string programName(const std::string& processFolder) {
+    const std::string raw = readStart(processFolder + "/comm", 64);
+    return raw.empty() ? std::string() : commProgramName(raw);
+}
+
+// /proc/<pid>/fdinfo/<fd>, as much of it as says what the descriptor is.
+FdInfo fdInfo(const std::string& processFolder, const char* fd) {
+    return parseFdInfo(readStart(processFolder + "/fdinfo/" + fd, 4096));
+}
+
+bool isPtyMaster(std::string_view target) { return target == "/dev/ptmx" || target == "/dev/pts/ptmx"; }
+
+// "/dev/pts/N" -> N
+std::optional<int> ptySlaveIndex(std::string_view target) {
+    constexpr std::string_view prefix = "/dev/pts/";
+    if (target.substr(0, prefix.size()) != prefix) return std::nullopt;
+    const std::string_view number = target.substr(prefix.size());
+    if (number == "0") return 0;
+    return procEntryPid(number);   // the same rule: digits, positive, an int
 }
 
 // The pid a UUCP-style lock file names; 0 when none.
 int lockFileHolder(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    char buffer[LockFileReadSize];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    if (n <= 0) return 0;
-    return lockFilePid(std::string_view(buffer, static_cast<std::size_t>(n)));
+    const std::string raw = readStart(path, LockFileReadSize);
+    return raw.empty() ? 0 : lockFilePid(raw);
 }
 
 // Terminal programs (minicom, picocom, cu) announce their port with a lock
@@ -111,18 +129,44 @@ HolderScan scanPortHolders(const std::vector<std::string>& devicePaths, const st
             continue;
         }
         const std::string fdFolder = folder + "/fd/";
-        std::vector<std::string> heldHere;
+        // What the process holds of the devices asked about: per device, the
+        // pseudo-terminal it is when it is one and whether a lock is held on it.
+        struct Held {
+            std::string path;
+            std::optional<int> ptyIndex;
+            bool locked = false;
+        };
+        std::vector<Held> heldHere;
+        std::vector<int> masters;   // the pseudo-terminals this process is the far end of
         while (const dirent* fd = fds.next()) {
             if (fd->d_name[0] == '.') continue;
             char target[4096];
             const ssize_t n = ::readlink((fdFolder + fd->d_name).c_str(), target, sizeof target - 1);
             if (n <= 0) continue;
-            const auto found = askedFor.find(std::string(target, static_cast<std::size_t>(n)));
+            const std::string_view targetText(target, static_cast<std::size_t>(n));
+            if (isPtyMaster(targetText)) {
+                if (const auto index = fdInfo(folder, fd->d_name).ttyIndex) masters.push_back(*index);
+                continue;
+            }
+            const auto found = askedFor.find(std::string(targetText));
             if (found == askedFor.end()) continue;
-            for (const std::string& path : found->second)
-                if (std::find(heldHere.begin(), heldHere.end(), path) == heldHere.end()) heldHere.push_back(path);
+            const std::optional<int> ptyIndex = ptySlaveIndex(targetText);
+            // Only a pseudo-terminal's holder is ever let off below; only then is its lock looked at.
+            const bool locked = ptyIndex && fdInfo(folder, fd->d_name).locked;
+            for (const std::string& path : found->second) {
+                auto held = std::find_if(heldHere.begin(), heldHere.end(), [&](const Held& h) { return h.path == path; });
+                if (held == heldHere.end()) held = heldHere.insert(heldHere.end(), Held{path, ptyIndex, false});
+                held->locked = held->locked || locked;
+            }
         }
-        for (const std::string& path : heldHere) scan.holders[path].push_back({*pid, program, *pid == ::getpid()});
+        for (const Held& held : heldHere) {
+            // The far end of a pseudo-terminal (a simulator, socat) keeps its
+            // slave open so that the line stays up; without a lock on it, that
+            // takes nothing from a program that opens the port.
+            const bool farEnd = held.ptyIndex && !held.locked &&
+                                std::find(masters.begin(), masters.end(), *held.ptyIndex) != masters.end();
+            if (!farEnd) scan.holders[held.path].push_back({*pid, program, *pid == ::getpid()});
+        }
     }
     addLockFileHolders(scan, root, procFolder);
     return scan;

@@ -22,4 +22,8 @@ endfunction()
 string(REPLACE "." "\\." version_regex "${VERSION}")
 run_case("--version" 0 "^qx530config ${version_regex}\n$" "^$")
 run_case("--help" 0 "^Usage: qx530config .*--trace\\[=FILE\\].*--version" "^$")
+# The window itself without a display: a clear word and a failure exit, no abort.
+set(ENV{XDG_CONFIG_HOME} "${CMAKE_CURRENT_BINARY_DIR}/no-display-config")
+run_case("" 1 "^$" "^qx530config: there is no display.*DISPLAY.*qx530ctl")
+run_case("--trace" 1 "^$" "no display")
 run_case("--x;--help" 2 "^$" "^qx530config: unknown option '--x'\nTry 'qx530config --help'")

@@ -320,7 +320,7 @@ TEST_F(CtlEndToEnd, PortProblemsExitThreeWithTheirReason) {
     const std::vector<Case> missing = {
         {"no such COM port", {"--port", "5", "--id", "01", "info"}, {"COM5: no such port"}},
         {"no such device", {"--device", (home_ / "ttyGone").string(), "--id", "01", "alarm", "1"},
-         {"ttyGone", "no such port"}},
+         {"ttyGone: no such device", "check the name"}},
         {"not a serial device", {"--device", "/dev/null", "--id", "01", "info"}, {"/dev/null", "not a serial device"}},
     };
     for (const Case& c : missing) {
@@ -328,6 +328,10 @@ TEST_F(CtlEndToEnd, PortProblemsExitThreeWithTheirReason) {
         const Finished done = ctl(c.args);
         EXPECT_EQ(done.status, 3) << done.out << done.err;
         for (const std::string& reason : c.reasons) EXPECT_TRUE(contains(done.err, reason)) << done.err;
+        // A path was given: no word of a COM number it never had.
+        if (std::string(c.name) == "no such device") {
+            EXPECT_FALSE(contains(done.err, "COM number")) << done.err;
+        }
     }
 
     const auto holder = lockedByAnotherProgram(device);
@@ -583,6 +587,66 @@ TEST_F(CtlEndToEnd, PortsListsEveryComNumberWithItsState) {
     }
     EXPECT_EQ(events[1]["device"].toString().toStdString(), controller.slavePath());
     EXPECT_TRUE(controller.payloads().empty());
+}
+
+// The simulator keeps its end of the line open, as every pseudo-terminal's
+// far end does; that takes nothing from a program that opens the port. A
+// program that locks it does.
+TEST_F(CtlEndToEnd, PortsCallsASimulatedPortReadyAndALockedOneInUse) {
+    // No device of this machine, but its processes as they are.
+    const fs::path machine = home_ / "machine";
+    fs::create_directories(machine);
+    fs::create_directory_symlink("/proc", machine / "proc");
+    const std::vector<std::string> env{"QX530_SYSTEM_ROOT=" + machine.string()};
+    sim::SimController& controller = addController();
+    sim::SimController& locked = addController(5);
+    const auto holder = lockedByAnotherProgram(locked.slavePath());
+
+    const Finished listed = ctl({"ports"}, env);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    const auto shown = lines(listed.out);
+    ASSERT_EQ(shown.size(), 3u) << listed.out;
+    EXPECT_EQ(shown[1], "COM3 = " + controller.slavePath() + ": ready");
+    EXPECT_TRUE(contains(shown[2], "COM5 = " + locked.slavePath() + ": in use by flock (pid ")) << shown[2];
+    EXPECT_FALSE(contains(listed.out, "qx530sim")) << listed.out;
+    EXPECT_FALSE(contains(listed.out, "test_ctl_end_to_end")) << listed.out;
+    // What ports calls ready, info opens.
+    EXPECT_EQ(ctl({"--port", "3", "--line", "5", "info"}).status, 0);
+}
+
+// A folder ports/ with no link in it hides every port of the machine: the
+// scan, discover and the port list say that it is the cause and what undoes it.
+TEST_F(CtlEndToEnd, AnEmptyMapByHandIsNamedWhereItDecides) {
+    const fs::path machine = home_ / "machine";
+    fs::create_directories(machine);
+    const std::vector<std::string> env{"QX530_SYSTEM_ROOT=" + machine.string()};
+    const std::string folder = configDir_.string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        bool onError;   // said on standard error, else in the list
+        const char* words;
+    };
+    const Case cases[] = {
+        {"scan", {"scan", "--line", "5"}, 3, true, "/ports is empty, so no serial port has a COM number"},
+        {"discover", {"discover", "--line", "5"}, 3, true, "/ports is empty"},
+        {"ports", {"ports"}, 0, false, "/ports is empty"},
+        {"ports in simplified Chinese", {"--language", "gb", "ports"}, 0, false, "/ports 是空的"},
+        {"scan in traditional Chinese", {"--language", "big5", "scan", "--line", "5"}, 3, true,
+         "/ports 是空的，因此沒有串口獲得串口號"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Finished done = ctl(c.args, env);
+        EXPECT_EQ(done.status, c.status) << done.out << done.err;
+        const std::string& said = c.onError ? done.err : done.out;
+        EXPECT_TRUE(contains(said, folder + c.words)) << said;
+    }
+    // With a link in it the map is no longer empty, and the folder is not blamed.
+    addController();
+    const Finished listed = ctl({"ports"}, env);
+    EXPECT_FALSE(contains(listed.out, "is empty")) << listed.out;
 }
 
 // What is wrong with com-numbers and network-ports, in the language asked: no

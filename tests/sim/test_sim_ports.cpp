@@ -49,6 +49,47 @@ TEST(PortLink, ReplacesAStaleLinkAndLeavesAnotherSimulatorsLinkAlone) {
     EXPECT_EQ(std::distance(fs::directory_iterator(link.parent_path()), fs::directory_iterator()), 1);
 }
 
+// Left behind empty, ports/ would stand as a map by hand that gives no port
+// a number, hiding the machine's own ports from then on.
+TEST(PortLink, TheFolderItMadeGoesWithTheLinkWhenNothingElseIsInIt) {
+    struct Case {
+        const char* name;
+        bool folderBefore;        // ports/ was there before the simulator started
+        const char* otherLink;    // a link put beside the simulator's meanwhile; null: none
+        bool folderAfter;
+    };
+    const Case cases[] = {
+        {"made by the simulator, empty again", false, nullptr, false},
+        {"made by the simulator, another link in it", false, "COM7", true},
+        {"there before, empty again", true, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const fs::path ports = fs::path(folder.path()) / "ports";
+        if (c.folderBefore) fs::create_directories(ports);
+        sim::SimController device(optionsFor(folder.path()));
+        ASSERT_TRUE(device.start());
+        if (c.otherLink) fs::create_symlink("/dev/null", ports / c.otherLink);
+        device.stop();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(ports / "COM3")));
+        EXPECT_EQ(fs::exists(ports), c.folderAfter);
+        if (c.otherLink) {
+            EXPECT_TRUE(fs::is_symlink(ports / c.otherLink));
+        }
+    }
+    // Started again after a stop removed the folder: made, and removed, again.
+    TempDir folder;
+    const fs::path ports = fs::path(folder.path()) / "ports";
+    sim::SimController device(optionsFor(folder.path()));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(device.start());
+        EXPECT_TRUE(fs::is_symlink(ports / "COM3"));
+        device.stop();
+        EXPECT_FALSE(fs::exists(ports)) << "round " << round;
+    }
+}
+
 TEST(PortLink, DefaultsToTheProgramsConfigurationFolder) {
     TempDir home;
     const char* saved = std::getenv("XDG_CONFIG_HOME");
