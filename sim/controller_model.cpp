@@ -87,7 +87,7 @@ ControllerModel::ControllerModel(Identity identity, int settingIndex)
     : identity_(std::move(identity)), settingIndex_(settingIndex) {}
 
 void ControllerModel::queuePollRecords(std::vector<std::string> records) {
-    for (auto& record : records) records_.push_back(std::move(record));
+    for (const auto& record : records) records_.push_back(recordFields(record));
 }
 
 void ControllerModel::setNextReplyPayload(const std::string& command, const std::string& payload) {
@@ -105,16 +105,24 @@ Answer ControllerModel::answer(const Request& request) {
     if (!answer.accepted) return answer;
 
     const auto scripted = nextReplies_.find(answer.command);
-    if (scripted != nextReplies_.end()) {
+    const bool ownReply = scripted == nextReplies_.end();
+    if (!ownReply) {
         answer.reply = scripted->second;
         nextReplies_.erase(scripted);
     } else {
         answer.reply = replyFor(answer.command, request.time + clockOffset_);
     }
-    // The command takes effect even when its reply is lost.
+    // The command takes effect even when its reply is lost. Any request but
+    // a poll leaves a record handed over as it was; only IB acknowledges it.
+    if (answer.command == cmd::letters::Poll) recordHandedOver_ = ownReply && !records_.empty();
     if (answer.command == cmd::letters::SetClock) {
         if (const auto set = parseClockDigits(request.payload.substr(4)))
             clockOffset_ = std::chrono::duration_cast<std::chrono::seconds>(*set - request.time);
+    } else if (answer.command == cmd::letters::RecordAck && recordHandedOver_ && !records_.empty()) {
+        answer.acknowledged = records_.front();
+        acknowledged_.push_back(records_.front());
+        records_.pop_front();
+        recordHandedOver_ = false;
     } else if (answer.command == cmd::letters::LineSetting && request.payload.size() == 5) {
         const int setting = cmd::lineSettingOfCode(request.payload[4]);
         if (setting >= 0) settingIndex_ = setting;
@@ -132,10 +140,7 @@ std::string ControllerModel::replyFor(const std::string& command, std::chrono::s
     if (command == cmd::letters::ReadClock) return head + cmd::clockDigits(local) + std::to_string(local.tm_wday);
     if (command == cmd::letters::Poll) {
         std::string reply = head + cmd::clockDigits(local) + fitted(inputs_, 4) + "0000";
-        if (!records_.empty()) {
-            reply += recordFields(records_.front());
-            records_.pop_front();
-        }
+        if (!records_.empty()) reply += records_.front();
         return reply;
     }
     return head;

@@ -38,6 +38,7 @@ struct Answer {
     std::string command;      // commandOf the payload
     bool accepted = false;    // right speed, address and CRC: carried out and answered
     std::string reply;        // the reply payload when accepted
+    std::string acknowledged; // an IB: the record it acknowledged, if any
 };
 
 class ControllerModel {
@@ -54,8 +55,13 @@ public:
     void setSettingIndex(int index) { settingIndex_ = index; }
     // Input states DI1..DI4 in the PJ replies, e.g. "101x".
     void setInputs(const std::string& fourChars) { inputs_ = fourChars; }
-    // Records for the next PJ replies, one each (see SimController).
+    // Records to hand over, oldest first (see SimController). Each PJ reply
+    // carries the oldest until an IB acknowledges it: an IB acknowledges the
+    // record of the last PJ reply, if that carried one, and nothing else.
     void queuePollRecords(std::vector<std::string> records);
+    std::size_t heldRecords() const { return records_.size(); }
+    // The records acknowledged so far, as their 24 field characters, in order.
+    const std::vector<std::string>& acknowledged() const { return acknowledged_; }
     // The exact reply payload for the next accepted request of this command.
     void setNextReplyPayload(const std::string& command, const std::string& payload);
 
@@ -68,6 +74,8 @@ private:
     std::string inputs_ = "0000";
     std::map<std::string, std::string> nextReplies_;
     std::deque<std::string> records_;
+    bool recordHandedOver_ = false;   // the last PJ reply carried records_.front()
+    std::vector<std::string> acknowledged_;
 };
 
 }  // namespace sim

@@ -31,7 +31,8 @@ void usage(std::FILE* out) {
                  "                      vanish-mid (half the reply, then the device disappears)\n"
                  "  --fail-first N      apply the following --fault only to the first N requests\n"
                  "  --delay CMD=MS      wait MS milliseconds before answering CMD\n"
-                 "  --records N         the next N polls (PJ) carry a record\n"
+                 "  --records N         hold N records: each poll (PJ) carries the oldest until IB\n"
+                 "                      acknowledges it\n"
                  "  --inputs XXXX       input states DI1..DI4 in poll replies (default 0000)\n"
                  "  --model TEXT, --firmware TEXT, --serial TEXT  identification replies\n"
                  "  --help, --version\n");
@@ -193,8 +194,10 @@ int main(int argc, char** argv) {
     std::mutex outputMutex;
     controller.setRequestObserver([&outputMutex](const sim::LoggedRequest& r) {
         std::lock_guard lock(outputMutex);
-        std::printf("%s %6d baud setting %2d  %-34s CRC %s%s\n", timeText(r.time).c_str(), r.baud, r.settingIndex,
-                    printable(r.payload).c_str(), r.crcOk ? "good" : "bad ", r.answered ? "  answered" : "");
+        std::printf("%s %6d baud setting %2d  %-34s CRC %s%s%s%s\n", timeText(r.time).c_str(), r.baud,
+                    r.settingIndex, printable(r.payload).c_str(), r.crcOk ? "good" : "bad ",
+                    r.answered ? "  answered" : "", r.acknowledged.empty() ? "" : "  acknowledged ",
+                    printable(r.acknowledged).c_str());
         std::fflush(stdout);
     });
     for (const auto& [command, behaviour] : behaviours) controller.setBehaviour(command, behaviour);

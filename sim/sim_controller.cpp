@@ -41,7 +41,7 @@ void SimController::Impl::handle(const std::vector<uint8_t>& frame) {
     Request request = requestOf(frame);
     request.baud = line.lineBaud();
     request.time = std::chrono::system_clock::now();
-    LoggedRequest entry{request.time, request.baud, -1, request.payload, request.crcOk, false};
+    LoggedRequest entry{request.time, request.baud, -1, request.payload, request.crcOk, false, {}};
 
     Answer answer;
     Behaviour plan;
@@ -52,6 +52,7 @@ void SimController::Impl::handle(const std::vector<uint8_t>& frame) {
         answer = model.answer(request);
         if (answer.accepted) plan = faults.next(answer.command);
         entry.answered = answer.accepted && leavesAReply(plan.fault);
+        entry.acknowledged = answer.acknowledged;
         log.push_back(entry);
         ++loggedSinceClear;
         if (options.logLimit > 0 && log.size() > options.logLimit) log.pop_front();
@@ -107,6 +108,16 @@ void SimController::clearBehaviours() {
 void SimController::queuePollRecords(std::vector<std::string> records) {
     std::lock_guard lock(impl_->mutex);
     impl_->model.queuePollRecords(std::move(records));
+}
+
+std::size_t SimController::heldRecords() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->model.heldRecords();
+}
+
+std::vector<std::string> SimController::acknowledgedRecords() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->model.acknowledged();
 }
 
 void SimController::setInputs(const std::string& fourChars) {

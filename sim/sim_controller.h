@@ -23,6 +23,7 @@ struct LoggedRequest {
     std::string payload;      // between SOH and STX
     bool crcOk = false;
     bool answered = false;
+    std::string acknowledged; // an IB: the record it acknowledged (24 field characters), if any
 };
 
 // The controller's identity (ID, model, version, serial) and where it lives.
@@ -51,11 +52,15 @@ public:
     // any other (console) text.
     void setBehaviour(const std::string& command, Behaviour behaviour);
     void clearBehaviours();
-    // The next PJ replies carry these records (27 characters each, shown as
-    // "f1-f2-f3-f4"), one per poll, in order; afterwards short replies again.
-    // A record is taken as its 24 field characters: the three "-" at 2, 17
-    // and 22 are dropped when present, the rest cut or padded with "0".
+    // Records the controller holds (27 characters each, shown as
+    // "f1-f2-f3-f4"), in order: each PJ reply carries the oldest until an IB
+    // acknowledges it; with none left, short replies again. A record is
+    // taken as its 24 field characters: the three "-" at 2, 17 and 22 are
+    // dropped when present, the rest cut or padded with "0".
     void queuePollRecords(std::vector<std::string> records);
+    std::size_t heldRecords() const;
+    // The records acknowledged by IB so far, as their 24 field characters.
+    std::vector<std::string> acknowledgedRecords() const;
     // Input states DI1..DI4 in the PJ replies, e.g. "101x".
     void setInputs(const std::string& fourChars);
     // Exact reply payload for the next request of this command (one shot).

@@ -12,13 +12,19 @@ std::string homeDirectory() {
     return ".";
 }
 
-}  // namespace
-
-std::string configDirectory() {
+// The program's folder in the XDG base folder the variable names, or in its
+// default below the home folder.
+std::string programFolder(const char* variable, const char* belowHome) {
     std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+    if (const char* xdg = std::getenv(variable); xdg && *xdg)
         base = xdg;
     else
-        base = homeDirectory() + "/.config";
+        base = homeDirectory() + belowHome;
     return base + "/VELDO/QX530RM2Config";
 }
+
+}  // namespace
+
+std::string configDirectory() { return programFolder("XDG_CONFIG_HOME", "/.config"); }
+
+std::string dataDirectory() { return programFolder("XDG_DATA_HOME", "/.local/share"); }

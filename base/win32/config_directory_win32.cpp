@@ -28,3 +28,5 @@ std::string configDirectory() {
     while (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
     return base::narrow(base + L"\\VELDO\\QX530RM2Config");
 }
+
+std::string dataDirectory() { return configDirectory(); }

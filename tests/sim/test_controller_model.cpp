@@ -80,15 +80,27 @@ TEST_F(ModelTest, ClockSetWithAaRunsOnFromTheRequestTime) {
     EXPECT_EQ(send("01AB", 19200, 65s).reply.substr(4, 14), "20040305070914");
 }
 
-TEST_F(ModelTest, PollRepliesCarryInputsAndQueuedRecordsOneEach) {
+TEST_F(ModelTest, ARecordIsHandedOverAgainUntilIBAcknowledgesIt) {
     model.setInputs("101x");
     model.queuePollRecords({"1-20240102030405-0007-00042", "23"});
     const std::string first = send("01PJ").reply;
     ASSERT_EQ(first.size(), 50u);
     EXPECT_EQ(first.substr(18, 8), "101x0000");
     EXPECT_EQ(first.substr(26), "120240102030405000700042");
+    // Lost, or never acknowledged: the next poll carries the same record.
+    EXPECT_EQ(send("01PJ").reply.substr(26), "120240102030405000700042");
+    EXPECT_TRUE(model.acknowledged().empty());
+    const sim::Answer ack = send("01IB");
+    EXPECT_EQ(ack.acknowledged, "120240102030405000700042");
+    // A second IB acknowledges nothing: the next record was never handed over.
+    EXPECT_EQ(send("01IB").acknowledged, "");
+    EXPECT_EQ(model.heldRecords(), 1u);
     EXPECT_EQ(send("01PJ").reply.substr(26), "230000000000000000000000");
+    EXPECT_EQ(send("01IB").acknowledged, "230000000000000000000000");
     EXPECT_EQ(send("01PJ").reply.size(), 26u);
+    EXPECT_EQ(send("01IB").acknowledged, "") << "after a poll that carried nothing";
+    EXPECT_EQ(model.acknowledged(),
+              (std::vector<std::string>{"120240102030405000700042", "230000000000000000000000"}));
 }
 
 TEST_F(ModelTest, CommandsAndConsoleTextGetTheirReplies) {

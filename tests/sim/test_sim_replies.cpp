@@ -153,7 +153,7 @@ TEST_F(ReplyTest, LineSettingChangesOnlyAfterTheAeReply) {
     EXPECT_TRUE(eventually([&] { return controller.settingIndex() == 11; }));
 }
 
-TEST_F(ReplyTest, QueuedRecordsMakeLongPollRepliesOneEach) {
+TEST_F(ReplyTest, HeldRecordsMakeLongPollRepliesOneEachAcknowledged) {
     const std::vector<std::string> records = {"1-20240102030405-0007-00042", "2-20241231235959-1234-ABCDE"};
     controller.queuePollRecords(records);
     for (const std::string& record : records) {
@@ -162,7 +162,9 @@ TEST_F(ReplyTest, QueuedRecordsMakeLongPollRepliesOneEach) {
         ASSERT_TRUE(crcValid(frame));
         const std::string p = payloadOf(frame);
         EXPECT_EQ(p.substr(26, 1) + "-" + p.substr(27, 14) + "-" + p.substr(41, 4) + "-" + p.substr(45, 5), record);
+        EXPECT_TRUE(crcValid(program->exchange("01IB")));
     }
+    EXPECT_EQ(controller.acknowledgedRecords().size(), records.size());
     EXPECT_EQ(program->exchange("01PJ").size(), 33u);
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+// Reading the JSON Lines files the program collects into, with Debian's
+// nlohmann-json: each complete line one object; a line that is not one is
+// skipped and named, and so is a last line a crash left without its line
+// break.
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace store {
+
+struct SkippedLine {
+    std::string file;
+    int lineNo = 0;        // 1-based
+    bool torn = false;     // the last line, without its line break
+};
+
+// Hands every line of text that is a JSON object to take, in order; take
+// returns false for an object that is not what it reads, which is skipped.
+void readJsonLines(std::string_view text, const std::string& file,
+                   const std::function<bool(const nlohmann::json&)>& take, std::vector<SkippedLine>& skipped);
+
+// The ISO 8601 text of the PC's local time with its offset from UTC:
+// "2026-12-13T16:30:28+01:00".
+std::string isoLocalTime(std::time_t when);
+
+}  // namespace store
