@@ -198,7 +198,14 @@ Exchange Link::receiveReply() {
         // What is left of the reply time as counted at the last empty read.
         flowing = readOneByte(byte, static_cast<int>(limit) + 1 - static_cast<int>(elapsed), flowing) == 1;
         if (flowing) {
-            if (byte == ETX) rxPos_ = 0;   // a new frame starts; the EOT mark stays
+            if (byte == ETX) {
+                // A line that never falls quiet gives no empty read to look
+                // at the time: past the limit, a frame may still end, but no
+                // new one starts over the old, or a stream of ETX would hold
+                // the exchange for as long as it lasts.
+                if (rxPos_ > 0 && clock_->nowMs() - start > limit) break;
+                rxPos_ = 0;   // a new frame starts; the EOT mark stays
+            }
             rxBuf_[static_cast<std::size_t>(rxPos_++)] = byte;
             if (rxPos_ >= ReceiveBufferSize) {
                 rxPos_ = 0;

@@ -323,6 +323,8 @@ TEST(ExchangeOnATimedLine, EndsAtTheFirstEmptyReadPastTheLimitButNeverMidFrame) 
          LinkError::None, 210},
         {"a reply whose bytes come 1 ms apart from 200 ms on", frameFrom({}, 200, 1), LinkError::None, 215},
         {"a reply at 201 ms is too late", frameFrom({}, 202, 1), LinkError::NoReply, 210},
+        {"ETX after ETX without a pause", trickle(0, 0, 5000, 0x03), LinkError::NoReply, 210},
+        {"ETX after ETX, then a reply in time", frameFrom(trickle(0, 0, 150, 0x03), 0, 0), LinkError::None, 210},
     };
     for (const Case& c : cases) {
         for (const bool window : {false, true}) {
