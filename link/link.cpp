@@ -114,16 +114,21 @@ Exchange Link::fail(LinkError error) {
     return result;
 }
 
-int Link::readOneByte(uint8_t& byte, int waitMs) {
+int Link::readOneByte(uint8_t& byte, int waitMs, bool flowing) {
     // Without a port there is nothing to read, but the wait still takes its
     // time so that the loop keeps its pace.
     if (!device_) {
         pause(1);
         return 0;
     }
-    // A window's link comes back every millisecond to keep the window alive;
-    // one without waits for the next byte as long as the reply may take.
-    return processMessages_ ? device_->readByte(byte) : device_->readByteWithin(byte, waitMs);
+    // While bytes are flowing every read waits about 1 ms, so that a line
+    // that falls quiet yields an empty read at once and the time is looked
+    // at: a line trickling a byte now and then cannot hold the exchange open.
+    // A window's link always comes back every millisecond to keep the window
+    // alive; one without waits after an empty read for as long as the reply
+    // may still take.
+    if (flowing || processMessages_) return device_->readByte(byte);
+    return device_->readByteWithin(byte, waitMs);
 }
 
 Exchange Link::send(const std::string& payload, bool awaitReply) {
@@ -187,11 +192,20 @@ Exchange Link::receiveReply() {
     int etxMark = 0;
     int eotMark = 0;
     uint32_t elapsed = 0;
+    bool flowing = false;   // the last read brought a byte
     do {
         uint8_t byte = 0;
         // What is left of the reply time as counted at the last empty read.
-        if (readOneByte(byte, static_cast<int>(limit) + 1 - static_cast<int>(elapsed)) == 1) {
-            if (byte == ETX) rxPos_ = 0;   // a new frame starts; the EOT mark stays
+        flowing = readOneByte(byte, static_cast<int>(limit) + 1 - static_cast<int>(elapsed), flowing) == 1;
+        if (flowing) {
+            if (byte == ETX) {
+                // A line that never falls quiet gives no empty read to look
+                // at the time: past the limit, a frame may still end, but no
+                // new one starts over the old, or a stream of ETX would hold
+                // the exchange for as long as it lasts.
+                if (rxPos_ > 0 && clock_->nowMs() - start > limit) break;
+                rxPos_ = 0;   // a new frame starts; the EOT mark stays
+            }
             rxBuf_[static_cast<std::size_t>(rxPos_++)] = byte;
             if (rxPos_ >= ReceiveBufferSize) {
                 rxPos_ = 0;

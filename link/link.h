@@ -75,7 +75,11 @@ public:
     // a network port's round trip) for
     // a reply frame whose CRC, taken up to its first EOT, matches; with a
     // processMessages hook in steps of about 1 ms with the hook between them,
-    // without one in waits that end at a byte or at the time-out. Without
+    // without one in waits that end at a byte or at the time-out. Once a byte
+    // has come every read waits about 1 ms, and the time is looked at after
+    // each read that brought nothing: the exchange ends at the first empty
+    // read past the limit, and a reply still streaming in is read to its end.
+    // Without
     // awaitReply: pauses 10 ms and succeeds unless the write failed.
     Exchange send(const std::string& payload, bool awaitReply = true);
 
@@ -120,7 +124,7 @@ public:
 private:
     Exchange fail(LinkError error);
     Exchange receiveReply();
-    int readOneByte(uint8_t& byte, int waitMs);
+    int readOneByte(uint8_t& byte, int waitMs, bool flowing);
     void notifyTrace(TraceEvent event);
 
     LinkClock* clock_;

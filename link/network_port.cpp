@@ -9,6 +9,10 @@
 namespace {
 
 constexpr std::size_t ReceiveChunk = 512;
+// What the port keeps of the server's data while nothing reads it (during the
+// negotiation, say): as much as the link's receive buffer holds. A reply
+// longer than that overflows the link anyway; the rest is dropped and counted.
+constexpr std::size_t MaxBuffered = Link::ReceiveBufferSize;
 constexpr int ReadWaitMs = 1;
 constexpr int MaxDiscardReads = 64;   // a server that never stops talking is not waited out
 
@@ -77,7 +81,7 @@ OpenResult NetworkPort::open(const NetworkUrl& url, const std::string& lineSetti
         if (!port->optionsAnswered())
             return failure(device, LinkError::NetworkTimeout,
                            "the server did not answer the Telnet options within " +
-                               std::to_string(seams.negotiationTimeoutMs) + " ms");
+                               std::to_string(seams.negotiationTimeoutMs) + " ms" + port->alsoNote());
         port->roundTripMs_ = std::max(port->roundTripMs_, ceilMs(std::chrono::steady_clock::now() - offered));
 
         // A text that is no line setting leaves the line as it is, as on a local port.
@@ -94,7 +98,7 @@ OpenResult NetworkPort::open(const NetworkUrl& url, const std::string& lineSetti
             default:
                 return failure(device, LinkError::LineSettingRefused,
                                "the server did not confirm " + lineSetting + " within " +
-                                   std::to_string(seams.negotiationTimeoutMs) + " ms");
+                                   std::to_string(seams.negotiationTimeoutMs) + " ms" + port->alsoNote());
             }
         }
     }
@@ -140,16 +144,30 @@ bool NetworkPort::pump(int waitMs) {
         return false;
     }
     if (n == 0) return true;
-    if (telnet_) {
-        telnet_->receive(chunk, static_cast<std::size_t>(n), rx_);
-        return flushOutgoing();
+    // Every byte goes through the Telnet state machine, so that the
+    // negotiation is answered however much data comes with it; only the data
+    // is bounded.
+    const std::size_t before = rx_.size();
+    if (telnet_) telnet_->receive(chunk, static_cast<std::size_t>(n), rx_);
+    else rx_.insert(rx_.end(), chunk, chunk + n);
+    const std::size_t room = MaxBuffered - std::min(MaxBuffered, before - rxNext_);
+    if (rx_.size() - before > room) {
+        overflowDropped_ += rx_.size() - before - room;
+        rx_.resize(before + room);
     }
-    rx_.insert(rx_.end(), chunk, chunk + n);
-    return true;
+    mostBuffered_ = std::max(mostBuffered_, rx_.size() - rxNext_);
+    return telnet_ ? flushOutgoing() : true;
+}
+
+std::string NetworkPort::overflowNote() const {
+    if (overflowDropped_ == 0) return {};
+    return std::to_string(overflowDropped_) + " byte(s) of data that nothing read dropped beyond the " +
+           std::to_string(MaxBuffered) + "-byte receive buffer";
 }
 
 int NetworkPort::discardPending() {
-    std::size_t dropped = rx_.size() - rxNext_;
+    std::size_t dropped = rx_.size() - rxNext_ + overflowDropped_;
+    overflowDropped_ = 0;
     rxNext_ = rx_.size();
     for (int round = 0; round < MaxDiscardReads && pump(0) && rxNext_ < rx_.size(); ++round) {
         dropped += rx_.size() - rxNext_;
@@ -187,8 +205,14 @@ std::string NetworkPort::traceNote() const {
     const std::string allowance = "round trip " + std::to_string(roundTripMs_) + " ms: replies awaited " +
                                   std::to_string(Link::ReplyTimeoutMs) + " + " + std::to_string(roundTripMs_) +
                                   " ms";
-    return telnet_ ? "RFC 2217, line setting confirmed by the server, " + allowance
-                   : "raw TCP, line setting is the server's, " + allowance;
+    return (telnet_ ? "RFC 2217, line setting confirmed by the server, " + allowance
+                    : "raw TCP, line setting is the server's, " + allowance) +
+           alsoNote();
+}
+
+std::string NetworkPort::alsoNote() const {
+    const std::string note = overflowNote();
+    return note.empty() ? note : "; " + note;
 }
 
 std::string NetworkPort::fixedLineSetting() const {

@@ -48,6 +48,12 @@ public:
     // The longest round trip measured while opening (the connect, the
     // server's answers), in whole milliseconds rounded up.
     int roundTripMs() const { return roundTripMs_; }
+    // The most data the port has held unread at once; it keeps at most the
+    // link's receive buffer and drops (and counts) what comes beyond it.
+    std::size_t mostBuffered() const { return mostBuffered_; }
+    // How many bytes were dropped beyond the buffer since the last discard,
+    // in words; empty when none were.
+    std::string overflowNote() const;
 
 private:
     NetworkPort(NetworkUrl url, std::unique_ptr<TcpStream> stream, std::unique_ptr<NetworkClaim> claim);
@@ -59,6 +65,8 @@ private:
     bool negotiate(const OpenWait& wait, int timeoutMs, bool (NetworkPort::*done)() const);
     bool optionsAnswered() const;
     bool settingAnswered() const;
+    // overflowNote() behind "; ", to close another text; empty when none.
+    std::string alsoNote() const;
 
     NetworkUrl url_;
     std::unique_ptr<TcpStream> stream_;
@@ -66,6 +74,8 @@ private:
     std::unique_ptr<telnet::Client> telnet_;   // none on a raw port
     std::vector<uint8_t> rx_;
     std::size_t rxNext_ = 0;
+    std::size_t overflowDropped_ = 0;
+    std::size_t mostBuffered_ = 0;
     bool closed_ = false;
     bool wroteOnce_ = false;
     int roundTripMs_ = 0;

@@ -196,11 +196,8 @@ TEST_F(ExchangeTest, WithoutAWindowEachWaitAsksForTheRestOfTheReplyTime) {
     rig.script->queueEmpty(2);
     rig.script->queue(buildReplyFrame("1234"));
     EXPECT_TRUE(rig.link.send("01AB").ok());
-    ASSERT_EQ(rig.script->waits.size(), 2u + 11u);
-    EXPECT_EQ(rig.script->waits[0], 201);
-    EXPECT_EQ(rig.script->waits[1], 200);
-    EXPECT_EQ(rig.script->waits[2], 199);
-    EXPECT_EQ(rig.script->waits.back(), 199);
+    // Once the reply's first byte has come the reads are short again.
+    EXPECT_EQ(rig.script->waits, (std::vector<int>{201, 200, 199}));
 
     // With a window to keep alive the short reads stay.
     rig.script->waits.clear();
@@ -256,6 +253,99 @@ TEST_F(ExchangeTest, ReplyStillStreamingIsNotCutOff) {
     rig.script->onRead = [&] { rig.clock.now += 50; };
     EXPECT_TRUE(rig.link.send("01AB").ok());
     EXPECT_EQ(rig.link.rxPos(), 11);
+}
+
+namespace {
+
+// A line on the fake clock whose bytes arrive at given times, counted from
+// the first read of the exchange: a read takes the next byte if it arrives
+// within the read's wait, and otherwise lets the whole wait pass.
+class TimedLine final : public ByteDevice {
+public:
+    TimedLine(FakeClock& clock, std::vector<std::pair<uint32_t, uint8_t>> arrivals)
+        : clock_(clock), arrivals_(std::move(arrivals)) {}
+    bool write(const uint8_t*, std::size_t) override { return true; }
+    int readByte(uint8_t& byte) override { return readByteWithin(byte, 1); }
+    int readByteWithin(uint8_t& byte, int waitMs) override {
+        if (!started_) {
+            started_ = true;
+            start_ = clock_.now;
+        }
+        const uint32_t now = clock_.now - start_;
+        if (next_ < arrivals_.size() && arrivals_[next_].first <= now + static_cast<uint32_t>(waitMs)) {
+            clock_.now = start_ + std::max(now, arrivals_[next_].first);
+            byte = arrivals_[next_++].second;
+            return 1;
+        }
+        clock_.now += static_cast<uint32_t>(waitMs);
+        return 0;
+    }
+    // The link clock's reading when the first read began.
+    uint32_t start() const { return start_; }
+
+private:
+    FakeClock& clock_;
+    std::vector<std::pair<uint32_t, uint8_t>> arrivals_;
+    std::size_t next_ = 0;
+    bool started_ = false;
+    uint32_t start_ = 0;
+};
+
+// `count` copies of `byte`, one every `everyMs` from `firstMs` on.
+std::vector<std::pair<uint32_t, uint8_t>> trickle(uint32_t firstMs, uint32_t everyMs, int count, uint8_t byte) {
+    std::vector<std::pair<uint32_t, uint8_t>> out;
+    for (int i = 0; i < count; ++i) out.emplace_back(firstMs + everyMs * static_cast<uint32_t>(i), byte);
+    return out;
+}
+
+}  // namespace
+
+TEST(ExchangeOnATimedLine, EndsAtTheFirstEmptyReadPastTheLimitButNeverMidFrame) {
+    const auto frame = buildReplyFrame("1234");
+    auto frameFrom = [&](std::vector<std::pair<uint32_t, uint8_t>> line, uint32_t startMs, uint32_t everyMs) {
+        for (std::size_t i = 0; i < frame.size(); ++i)
+            line.emplace_back(startMs + everyMs * static_cast<uint32_t>(i), frame[i]);
+        return line;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, uint8_t>> line;
+        LinkError error;
+        uint32_t endsBeforeMs;   // counted from the first read
+    };
+    const Case cases[] = {
+        // Before, each byte gave the wait its full length again: this line
+        // held the exchange for as long as it kept trickling.
+        {"a byte every 150 ms", trickle(150, 150, 400, '5'), LinkError::NoReply, 210},
+        {"a byte every 30 ms", trickle(30, 30, 2000, '5'), LinkError::NoReply, 210},
+        {"a byte every 199 ms", trickle(199, 199, 300, '5'), LinkError::NoReply, 210},
+        {"noise, then a reply streaming in across the limit", frameFrom(trickle(150, 150, 1, '5'), 195, 1),
+         LinkError::None, 210},
+        {"a reply whose bytes come 1 ms apart from 200 ms on", frameFrom({}, 200, 1), LinkError::None, 215},
+        {"a reply at 201 ms is too late", frameFrom({}, 202, 1), LinkError::NoReply, 210},
+        {"ETX after ETX without a pause", trickle(0, 0, 5000, 0x03), LinkError::NoReply, 210},
+        {"ETX after ETX, then a reply in time", frameFrom(trickle(0, 0, 150, 0x03), 0, 0), LinkError::None, 210},
+    };
+    for (const Case& c : cases) {
+        for (const bool window : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (window ? ", in the window" : ", without a window"));
+            FakeClock clock;
+            Link link(clock);
+            TimedLine* line = nullptr;
+            link.setOpener([&](int, const std::string&) {
+                auto device = std::make_unique<TimedLine>(clock, c.line);
+                line = device.get();
+                return OpenResult{std::move(device), {}};
+            });
+            if (window) link.setProcessMessages([] {});
+            ASSERT_FALSE(link.open(1, "19200,e,8,1").failed());
+            EXPECT_EQ(link.send("01AB").error, c.error) << linkErrorName(link.lastFailure().error);
+            EXPECT_LT(clock.now - line->start(), c.endsBeforeMs);
+            if (c.error == LinkError::None) {
+                EXPECT_EQ(link.rxPos(), static_cast<int>(frame.size()));
+            }
+        }
+    }
 }
 
 TEST_F(ExchangeTest, PayloadLengthLimit) {

@@ -282,3 +282,116 @@ TEST(NetworkPort, SlowNameLookUpTimesOutOrStopsWithoutBlocking) {
     EXPECT_EQ(quick.error, LinkError::None);
     EXPECT_EQ(quick.addresses, (std::vector<std::string>{"127.0.0.1"}));
 }
+
+namespace {
+
+// Sends `total` bytes of `fill` in large pieces, or until the client has gone
+// or 5 s have passed; false when the client went first.
+bool flood(int fd, std::size_t total, uint8_t fill = 'x') {
+    const Bytes piece(64 * 1024, fill);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (std::size_t sent = 0; sent < total && std::chrono::steady_clock::now() < end;) {
+        const ssize_t n = ::send(fd, piece.data(), std::min(piece.size(), total - sent), MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+constexpr std::size_t FloodBytes = 16 * 1024 * 1024;
+
+}  // namespace
+
+TEST(HostileServer, WhatNothingReadsIsBoundedAndNamed) {
+    struct Case {
+        const char* name;
+        LoopbackServer::Serve serve;
+        LinkError error;
+        const char* named;   // in the trace note, or the failure's own words
+    };
+    TelnetServer answering;
+    const Case cases[] = {
+        // Before, the port kept all of it: 16 MB here, hundreds in a few seconds.
+        {"16 MB of data before the options are answered",
+         [&answering](int fd) {
+             if (flood(fd, FloodBytes)) answering.serve()(fd);
+         },
+         LinkError::None, "byte(s) of data that nothing read dropped beyond the 1024-byte receive buffer"},
+        {"data without end, the options never answered", [](int fd) { (void)flood(fd, SIZE_MAX); },
+         LinkError::NetworkTimeout, "byte(s) of data that nothing read dropped beyond the 1024-byte receive buffer"},
+        {"a subnegotiation without end",
+         [](int fd) {
+             sendBytes(fd, {IAC, SB, OptionComPort, SetBaudRate + ServerReplyOffset});
+             (void)flood(fd, SIZE_MAX, 0);
+         },
+         LinkError::NetworkTimeout, "did not answer the Telnet options within 500 ms"},
+        {"option requests without end, nothing read of our answers",
+         [](int fd) {
+             Bytes requests;
+             for (int i = 0; i < 20000; ++i) requests.insert(requests.end(), {IAC, DO, 99});
+             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+             while (std::chrono::steady_clock::now() < end &&
+                    ::send(fd, requests.data(), requests.size(), MSG_NOSIGNAL) > 0) {
+             }
+         },
+         LinkError::NetworkTimeout, "did not answer the Telnet options"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server(c.serve);
+        NetworkSeams seams;
+        seams.negotiationTimeoutMs = 500;
+        const auto start = std::chrono::steady_clock::now();
+        OpenResult opened = NetworkPort::open(server.url(NetworkScheme::Rfc2217), "19200,e,8,1", {}, seams);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        const LinkError error = opened.failure.error;
+        EXPECT_TRUE(error == c.error || (c.error == LinkError::NetworkTimeout && error == LinkError::ConnectionClosed))
+            << describeFailure(opened.failure);
+        if (opened.device) {
+            auto& port = static_cast<NetworkPort&>(*opened.device);
+            EXPECT_LE(port.mostBuffered(), std::size_t{Link::ReceiveBufferSize});
+            EXPECT_NE(port.traceNote().find(c.named), std::string::npos) << port.traceNote();
+            // Dropped or kept, none of it answers a request.
+            EXPECT_GE(port.discardPending(), static_cast<int>(FloodBytes) - 4096);
+            EXPECT_TRUE(port.overflowNote().empty());
+        } else if (error == c.error) {
+            EXPECT_NE(opened.failure.systemText.find(c.named), std::string::npos) << opened.failure.systemText;
+        }
+    }
+}
+
+TEST(HostileServer, AnExchangeEndsInTime) {
+    struct Case {
+        const char* name;
+        LoopbackServer::Serve serve;
+        LinkError error;
+    };
+    const Case cases[] = {
+        {"a byte every 150 ms",
+         [](int fd) {
+             (void)readUntil(fd, [](const Bytes& b) { return endsWith(b, {'\r'}); });
+             for (int i = 0; i < 40; ++i) {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                 if (::send(fd, "5", 1, MSG_NOSIGNAL) != 1) return;
+             }
+         },
+         LinkError::NoReply},
+        {"data without end", [](int fd) { (void)flood(fd, SIZE_MAX, '5'); }, LinkError::Overflow},
+        {"ETX without end", [](int fd) { (void)flood(fd, SIZE_MAX, 0x03); }, LinkError::NoReply},
+    };
+    for (const Case& c : cases) {
+        for (const bool window : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (window ? ", in the window" : ", without a window"));
+            LoopbackServer server(c.serve);
+            Link link;
+            const NetworkUrl url = server.url(NetworkScheme::Raw);
+            link.setOpener([url](int, const std::string& setting) { return NetworkPort::open(url, setting); });
+            if (window) link.setProcessMessages([] {});
+            ASSERT_FALSE(link.open(5, "19200,e,8,1").failed());
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(link.send("00AC").error, c.error);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+            link.close();
+        }
+    }
+}
