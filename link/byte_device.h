@@ -6,6 +6,7 @@
 #include <string>
 
 #include "link/link_error.h"
+#include "link/open_wait.h"
 
 class ByteDevice {
 public:
@@ -54,6 +55,23 @@ public:
     // A note for the trace on how this device carries the line; empty for a
     // local port.
     virtual std::string traceNote() const { return {}; }
+    // True for a network connection, which an operation keeps from its first
+    // open to its last close (a device server may take one connection at a
+    // time, and a new one costs a negotiation); a local port is opened and
+    // closed each time.
+    virtual bool keepsConnection() const { return false; }
+    // For a device that keepsConnection(): what a close and an open at
+    // lineSetting would do, over the same connection. What is buffered here
+    // and on the server is dropped, so that a late reply is never taken for
+    // the next one, and the line is set anew. Its failure as an open's.
+    virtual LinkFailure reopen(const std::string& lineSetting, const OpenWait& wait) {
+        static_cast<void>(lineSetting);
+        static_cast<void>(wait);
+        LinkFailure failure;
+        failure.error = LinkError::SystemError;
+        return failure;
+    }
+
     // Why the line setting cannot be chosen from here (a raw TCP port: the
     // device server's setting holds); empty when it can.
     virtual std::string fixedLineSetting() const { return {}; }

@@ -16,14 +16,44 @@ constexpr int BlockPauseMs = 10;
 
 Link::Link(LinkClock& clock) : clock_(&clock), rxBuf_(ReceiveBufferSize, 0) {}
 
-Link::~Link() { close(); }
+Link::~Link() {
+    holds_ = 0;
+    close();
+    dropKept();
+}
 
 LinkFailure Link::open(int comNo, const std::string& lineSetting) {
     // One port at a time per link: the earlier one is closed (its line given
     // back) before the next device is opened.
     close();
+    if (kept_ && keptComNo_ == comNo) {
+        if (auto reopened = reopenKept(comNo, lineSetting)) return *reopened;
+    }
+    dropKept();
     OpenResult result = opener_ ? opener_(comNo, lineSetting)
                                 : openComPort(comNo, lineSetting, OpenWait{processMessages_, stopCheck_});
+    // A connection whose server refused this setting serves the operation's next one.
+    if (holds_ > 0 && result.refusedConnection && result.refusedConnection->keepsConnection()) {
+        kept_ = std::move(result.refusedConnection);
+        keptComNo_ = comNo;
+        keptPath_ = result.failure.device;
+    }
+    return finishOpen(comNo, lineSetting, std::move(result), {});
+}
+
+std::optional<LinkFailure> Link::reopenKept(int comNo, const std::string& lineSetting) {
+    std::unique_ptr<ByteDevice> device = std::move(kept_);
+    OpenResult result;
+    result.failure = device->reopen(lineSetting, OpenWait{processMessages_, stopCheck_});
+    result.failure.device = keptPath_;
+    // The server closed it meanwhile: a new connection is made as at any open.
+    if (result.failure.error == LinkError::ConnectionClosed) return std::nullopt;
+    if (result.failure.failed()) kept_ = std::move(device);   // refused here, perhaps taken at the next setting
+    else result.device = std::move(device);
+    return finishOpen(comNo, lineSetting, std::move(result), "same connection, buffers purged");
+}
+
+LinkFailure Link::finishOpen(int comNo, const std::string& lineSetting, OpenResult result, const std::string& note) {
     result.failure.comNo = comNo;
     if (result.device && !result.failure.failed()) {
         device_ = std::move(result.device);
@@ -42,22 +72,45 @@ LinkFailure Link::open(int comNo, const std::string& lineSetting) {
     event.outcome = result.failure.error;
     if (result.failure.failed()) event.failure = result.failure;
     else event.text = result.failure.device;
-    if (device_ && !device_->traceNote().empty()) event.text += " (" + device_->traceNote() + ")";
+    if (device_ && !note.empty()) event.text += " (" + note + ")";
+    else if (device_ && !device_->traceNote().empty()) event.text += " (" + device_->traceNote() + ")";
     notifyTrace(std::move(event));
     return result.failure;
 }
 
 void Link::close() {
     if (!device_) return;
+    if (holds_ > 0 && device_->keepsConnection()) {
+        kept_ = std::move(device_);
+        keptComNo_ = comNo_;
+        keptPath_ = devicePath_;
+    }
     device_.reset();
     TraceEvent event;
     event.kind = TraceEvent::Kind::Close;
     event.comNo = comNo_;
     event.lineSetting = lineSetting_;
+    if (kept_) event.text = "connection kept for the operation";
     notifyTrace(std::move(event));
     comNo_ = 0;
     devicePath_.clear();
     lineSetting_.clear();
+}
+
+void Link::releaseConnection() {
+    if (holds_ > 0 && --holds_ == 0) dropKept();
+}
+
+void Link::dropKept() {
+    if (!kept_) return;
+    kept_.reset();
+    TraceEvent event;
+    event.kind = TraceEvent::Kind::Note;
+    event.comNo = keptComNo_;
+    event.text = "connection to " + keptPath_ + " closed";
+    notifyTrace(std::move(event));
+    keptComNo_ = 0;
+    keptPath_.clear();
 }
 
 void Link::noteLineSettingFixed() {

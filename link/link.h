@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@
 struct OpenResult {
     std::unique_ptr<ByteDevice> device;
     LinkFailure failure;
+    // A network connection whose server refused the line setting: still good
+    // for another setting, for a link that keeps its connection through an
+    // operation; closed with the result otherwise.
+    std::unique_ptr<ByteDevice> refusedConnection;
 };
 
 // Opens the device behind a COM number with a line-settings text. The real
@@ -48,7 +53,7 @@ struct TraceEvent {
     std::vector<uint8_t> bytes;      // Sent: the request; Received: what arrived
     LinkError outcome = LinkError::None;
     LinkFailure failure;             // Open: why it failed
-    std::string text;                // Open: the device opened; Note: the note
+    std::string text;                // Open: the device opened; Close: why a connection stays; Note: the note
 };
 using TraceHook = std::function<void(const TraceEvent&)>;
 
@@ -64,8 +69,21 @@ public:
     Link& operator=(const Link&) = delete;
 
     // Closes any open port first (its line given back), then opens COM n.
+    // While a connection is held (below), an open of the COM number whose
+    // network connection was kept at its close reopens that connection
+    // (ByteDevice::reopen) instead of making a new one.
     LinkFailure open(int comNo, const std::string& lineSetting);
     void close();
+
+    // An operation's hold on its network connection: from the first hold to
+    // the matching last release, a close keeps a network connection open and
+    // the next open of the same COM number takes it up again at its line
+    // setting; the last release (or an open of another port) closes it. Holds
+    // nest, so that an operation made of others holds once for all. Local
+    // ports are opened and closed as asked either way.
+    void holdConnection() { ++holds_; }
+    void releaseConnection();
+    bool keepsConnection() const { return kept_ != nullptr; }
     bool isOpen() const { return device_ != nullptr; }
     int comNo() const { return comNo_; }
     const std::string& lineSetting() const { return lineSetting_; }
@@ -123,6 +141,12 @@ public:
 
 private:
     Exchange fail(LinkError error);
+    // The bookkeeping and the trace of an open, made or taken up again.
+    LinkFailure finishOpen(int comNo, const std::string& lineSetting, OpenResult result, const std::string& note);
+    // Takes the kept connection up again at lineSetting; nothing when the
+    // server has closed it meanwhile.
+    std::optional<LinkFailure> reopenKept(int comNo, const std::string& lineSetting);
+    void dropKept();
     Exchange receiveReply();
     int readOneByte(uint8_t& byte, int waitMs, bool flowing);
     void notifyTrace(TraceEvent event);
@@ -141,6 +165,22 @@ private:
     std::string lastReply_;
     LinkFailure lastFailure_;
     bool writeFailed_ = false;
+    int holds_ = 0;
+    std::unique_ptr<ByteDevice> kept_;   // closed as asked, connection held
+    int keptComNo_ = 0;
+    std::string keptPath_;
+};
+
+// Holds the link's network connection for one operation (Link::holdConnection).
+class ConnectionHold {
+public:
+    explicit ConnectionHold(Link& link) : link_(link) { link_.holdConnection(); }
+    ~ConnectionHold() { link_.releaseConnection(); }
+    ConnectionHold(const ConnectionHold&) = delete;
+    ConnectionHold& operator=(const ConnectionHold&) = delete;
+
+private:
+    Link& link_;
 };
 
 // Keeps a port open for one scope and closes it on every path out.

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "link/network_ports_file.h"
+#include "link/own_closes.h"
 
 namespace {
 
@@ -43,7 +44,10 @@ NetworkPort::NetworkPort(NetworkUrl url, std::unique_ptr<TcpStream> stream, std:
     : url_(std::move(url)), stream_(std::move(stream)), claim_(std::move(claim)) {}
 
 // The connection closes before the claim is given up.
-NetworkPort::~NetworkPort() { stream_.reset(); }
+NetworkPort::~NetworkPort() {
+    stream_.reset();
+    noteOwnClose(address_, url_.port);
+}
 
 OpenResult NetworkPort::open(const NetworkUrl& url, const std::string& lineSetting, const OpenWait& wait,
                              const NetworkSeams& seams) {
@@ -61,21 +65,25 @@ OpenResult NetworkPort::open(const NetworkUrl& url, const std::string& lineSetti
     TcpConnection connection;
     connection.error = LinkError::HostNotFound;
     // Every address of the name in turn; the last one's reason stands.
+    std::string connectedTo;
     for (const std::string& address : host.addresses) {
-        connection = seams.connect(address, url.port, seams.connectTimeoutMs, wait);
+        connection = connectAllowingOwnClose(seams.connect, address, url.port, seams.connectTimeoutMs, wait);
+        connectedTo = address;
         if (connection.error == LinkError::None || connection.error == LinkError::Stopped) break;
     }
     if (connection.error != LinkError::None || !connection.stream)
         return failure(device, connection.error, connection.systemText);
 
     std::unique_ptr<NetworkPort> port(new NetworkPort(url, std::move(connection.stream), std::move(claim.claim)));
+    port->address_ = connectedTo;
+    port->negotiationTimeoutMs_ = seams.negotiationTimeoutMs;
     port->roundTripMs_ = connection.connectMs;
     if (url.scheme == NetworkScheme::Rfc2217) {
         port->telnet_ = std::make_unique<telnet::Client>(true);
         port->telnet_->start();
         const auto offered = std::chrono::steady_clock::now();
         if (!port->flushOutgoing()) return failure(device, LinkError::ConnectionClosed);
-        if (!port->negotiate(wait, seams.negotiationTimeoutMs, &NetworkPort::optionsAnswered))
+        if (!port->negotiate(wait, seams.negotiationTimeoutMs, [&port] { return port->optionsAnswered(); }))
             return failure(device, LinkError::Stopped);
         if (port->closed_) return failure(device, LinkError::ConnectionClosed);
         if (!port->optionsAnswered())
@@ -84,22 +92,11 @@ OpenResult NetworkPort::open(const NetworkUrl& url, const std::string& lineSetti
                                std::to_string(seams.negotiationTimeoutMs) + " ms" + port->alsoNote());
         port->roundTripMs_ = std::max(port->roundTripMs_, ceilMs(std::chrono::steady_clock::now() - offered));
 
-        // A text that is no line setting leaves the line as it is, as on a local port.
-        if (const auto setting = parseLineSettings(lineSetting)) {
-            port->telnet_->requestLineSetting(*setting);
-            if (!port->flushOutgoing()) return failure(device, LinkError::ConnectionClosed);
-            if (!port->negotiate(wait, seams.negotiationTimeoutMs, &NetworkPort::settingAnswered))
-                return failure(device, LinkError::Stopped);
-            if (port->closed_) return failure(device, LinkError::ConnectionClosed);
-            switch (port->telnet_->setting()) {
-            case telnet::Client::Setting::Confirmed: break;
-            case telnet::Client::Setting::Refused:
-                return failure(device, LinkError::LineSettingRefused, port->telnet_->refusal());
-            default:
-                return failure(device, LinkError::LineSettingRefused,
-                               "the server did not confirm " + lineSetting + " within " +
-                                   std::to_string(seams.negotiationTimeoutMs) + " ms" + port->alsoNote());
-            }
+        const LinkFailure set = port->setLine(lineSetting, wait, false);
+        if (set.failed()) {
+            OpenResult refused = failure(device, set.error, set.systemText);
+            if (set.error == LinkError::LineSettingRefused) refused.refusedConnection = std::move(port);
+            return refused;
         }
     }
     OpenResult result;
@@ -112,16 +109,56 @@ bool NetworkPort::optionsAnswered() const {
     return closed_ || telnet_->comPort() != telnet::Client::ComPort::Offered;
 }
 
-bool NetworkPort::settingAnswered() const {
-    return closed_ || telnet_->setting() != telnet::Client::Setting::Waiting;
+bool NetworkPort::negotiate(const OpenWait& wait, int timeoutMs, const std::function<bool()>& done) {
+    return waitInSlices(timeoutMs, wait, [this, &done](int sliceMs) {
+        if (done()) return true;
+        pump(sliceMs);
+        return done();
+    });
 }
 
-bool NetworkPort::negotiate(const OpenWait& wait, int timeoutMs, bool (NetworkPort::*done)() const) {
-    return waitInSlices(timeoutMs, wait, [this, done](int sliceMs) {
-        if ((this->*done)()) return true;
-        pump(sliceMs);
-        return (this->*done)();
+LinkFailure NetworkPort::setLine(const std::string& lineSetting, const OpenWait& wait, bool purge) {
+    LinkFailure result;
+    result.device = url_.text();
+    const auto fail = [&result](LinkError error, std::string why = {}) {
+        result.error = error;
+        result.systemText = std::move(why);
+        return result;
+    };
+    // A text that is no line setting leaves the line as it is, as on a local port.
+    const auto setting = parseLineSettings(lineSetting);
+    if (purge) telnet_->requestPurge();
+    if (setting) telnet_->requestLineSetting(*setting);
+    if (!purge && !setting) return result;
+    if (!flushOutgoing()) return fail(LinkError::ConnectionClosed);
+    // The server answers in order: the purge before the setting, so a server
+    // that leaves the purge unanswered is not waited for once the setting is.
+    const bool stillPending = !negotiate(wait, negotiationTimeoutMs_, [this, &setting] {
+        if (closed_) return true;
+        return setting ? telnet_->setting() != telnet::Client::Setting::Waiting : telnet_->purgeAnswered();
     });
+    if (stillPending) return fail(LinkError::Stopped);
+    if (closed_) return fail(LinkError::ConnectionClosed);
+    if (!setting) return result;
+    switch (telnet_->setting()) {
+    case telnet::Client::Setting::Confirmed: return result;
+    case telnet::Client::Setting::Refused: return fail(LinkError::LineSettingRefused, telnet_->refusal());
+    default:
+        return fail(LinkError::LineSettingRefused, "the server did not confirm " + lineSetting + " within " +
+                                                       std::to_string(negotiationTimeoutMs_) + " ms" + alsoNote());
+    }
+}
+
+LinkFailure NetworkPort::reopen(const std::string& lineSetting, const OpenWait& wait) {
+    LinkFailure result;
+    result.device = url_.text();
+    if (!closed_ && telnet_) result = setLine(lineSetting, wait, true);
+    if (closed_) result.error = LinkError::ConnectionClosed;
+    // Whatever came before the server's answers was sent before the purge: it
+    // answers nothing asked from now on.
+    static_cast<void>(discardPending());
+    wroteOnce_ = false;
+    return result;
 }
 
 bool NetworkPort::flushOutgoing() {

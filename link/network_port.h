@@ -4,6 +4,7 @@
 // (rfc2217://), claimed on this PC as a local port is, its line setting set
 // on the server and confirmed by it before any request is sent.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,10 @@ public:
     int replyAllowanceMs() const override { return roundTripMs_; }
     std::string traceNote() const override;
     std::string fixedLineSetting() const override;
+    bool keepsConnection() const override { return true; }
+    // RFC 2217: PURGE-DATA and the line setting, confirmed by the server as
+    // at open; raw TCP: what has arrived is dropped, the line is the server's.
+    LinkFailure reopen(const std::string& lineSetting, const OpenWait& wait) override;
 
     // The longest round trip measured while opening (the connect, the
     // server's answers), in whole milliseconds rounded up.
@@ -57,18 +62,23 @@ public:
 
 private:
     NetworkPort(NetworkUrl url, std::unique_ptr<TcpStream> stream, std::unique_ptr<NetworkClaim> claim);
+    // Sets the line on the server and waits for its answers; with purge, the
+    // server drops what it holds first. No setting is asked for a text that
+    // is no line setting.
+    LinkFailure setLine(const std::string& lineSetting, const OpenWait& wait, bool purge);
     // Takes what has arrived within waitMs: data into the receive buffer,
     // the server's negotiation answered. False once the connection is gone.
     bool pump(int waitMs);
     bool flushOutgoing();
     // Waits, processing messages, until `done` or the time-out; false on a stop.
-    bool negotiate(const OpenWait& wait, int timeoutMs, bool (NetworkPort::*done)() const);
+    bool negotiate(const OpenWait& wait, int timeoutMs, const std::function<bool()>& done);
     bool optionsAnswered() const;
-    bool settingAnswered() const;
     // overflowNote() behind "; ", to close another text; empty when none.
     std::string alsoNote() const;
 
     NetworkUrl url_;
+    std::string address_;   // the numeric address connected to
+    int negotiationTimeoutMs_ = 0;
     std::unique_ptr<TcpStream> stream_;
     std::unique_ptr<NetworkClaim> claim_;
     std::unique_ptr<telnet::Client> telnet_;   // none on a raw port

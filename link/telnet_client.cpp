@@ -151,6 +151,7 @@ void Client::onVerb(uint8_t verb, uint8_t option) {
     }
     if (forUs && option == OptionComPort && comPort_ != ComPort::NotAsked) {
         comPort_ = state == State::Yes ? ComPort::Agreed : ComPort::Refused;
+        if (comPort_ == ComPort::Refused) purgePending_ = false;
         if (comPort_ == ComPort::Refused && setting_ == Setting::Waiting)
             refuseSetting("the server does not take line settings (no RFC 2217 COM-PORT-OPTION)");
     }
@@ -174,6 +175,12 @@ void Client::requestLineSetting(const LineSetting& setting) {
     pendingAnswers_ = bit(SetBaudRate) | bit(SetDataSize) | bit(SetParity) | bit(SetStopSize);
 }
 
+void Client::requestPurge() {
+    if (!comPortControl_ || comPort_ == ComPort::Refused) return;   // nobody would answer it
+    queueSub(PurgeData, {PurgeBoth});
+    purgePending_ = true;
+}
+
 void Client::queueSub(uint8_t command, const std::vector<uint8_t>& value) {
     outgoing_.insert(outgoing_.end(), {IAC, SB, OptionComPort, command});
     for (const uint8_t b : value) {
@@ -188,6 +195,10 @@ void Client::onSubnegotiation() {
     const uint8_t answer = sub_[1];
     if (answer <= ServerReplyOffset) return;
     const std::vector<uint8_t> value(sub_.begin() + 2, sub_.end());
+    if (answer == PurgeData + ServerReplyOffset) {
+        purgePending_ = false;
+        return;
+    }
     // Line and modem state notices and flow control answers need nothing here.
     checkAnswer(static_cast<uint8_t>(answer - ServerReplyOffset), value);
 }

@@ -17,7 +17,9 @@ constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 
 constexpr uint8_t OptionBinary = 0;
 constexpr uint8_t OptionComPort = 44;
 // COM-PORT-OPTION commands from the client; the server answers each at +100.
-constexpr uint8_t SetBaudRate = 1, SetDataSize = 2, SetParity = 3, SetStopSize = 4;
+constexpr uint8_t SetBaudRate = 1, SetDataSize = 2, SetParity = 3, SetStopSize = 4, PurgeData = 12;
+// PURGE-DATA values: the server's receive buffer, its transmit buffer, both.
+constexpr uint8_t PurgeReceive = 1, PurgeTransmit = 2, PurgeBoth = 3;
 constexpr uint8_t ServerReplyOffset = 100;
 constexpr uint8_t ParityNone = 1, ParityOdd = 2, ParityEven = 3, ParityMark = 4, ParitySpace = 5;
 
@@ -56,6 +58,14 @@ public:
     // Why the setting is refused: "the server set 9600 baud, not 19200".
     const std::string& refusal() const { return refusal_; }
 
+    // Asks the server to drop what it holds for the line in both directions
+    // (PURGE-DATA): bytes from the line not yet sent to us and bytes of ours
+    // not yet written to the line. The server answers in order, so every data
+    // byte that arrives before the answer was on its way before the purge.
+    void requestPurge();
+    // False from requestPurge() until the server's answer has come.
+    bool purgeAnswered() const { return !purgePending_; }
+
     // TRANSMIT-BINARY as agreed: ours (we send binary) and the server's.
     bool binaryToServer() const { return us_[OptionBinary] == State::Yes; }
     bool binaryFromServer() const { return him_[OptionBinary] == State::Yes; }
@@ -90,6 +100,7 @@ private:
     Setting setting_ = Setting::NotAsked;
     LineSetting asked_;
     unsigned pendingAnswers_ = 0;   // bit per command 1..4 still to be answered
+    bool purgePending_ = false;
     std::string refusal_;
 };
 

@@ -6,6 +6,7 @@ namespace ops {
 
 AttemptResult attemptTwice(Link& link, const Place& place, const std::function<bool()>& attempt) {
     AttemptResult result;
+    const ConnectionHold hold(link);
     PortSession port(link);
     result.failure = port.open(place.comNo, place.lineSetting);
     if (result.failure.failed()) return result;

@@ -11,7 +11,8 @@
 namespace ops {
 
 // Opens the port at the place, makes at most two attempts (the second only
-// after the first failed) and closes the port again. The failure is the
+// after the first failed) and closes the port again. A network connection is
+// held for the whole of it (ConnectionHold), and by a caller's hold beyond. The failure is the
 // open's, or the last attempt's.
 struct AttemptResult {
     bool success = false;

@@ -8,6 +8,8 @@ namespace ops {
 
 Outcome factoryDefault(Link& link, const Place& place, const std::string& id, const FactoryHooks& hooks,
                        const TimeSource& now) {
+    // The date step and the series over one network connection.
+    const ConnectionHold hold(link);
     const Outcome dateOutcome = setDateTime(link, place, id, now);
     if (hooks.dateSet) hooks.dateSet(dateOutcome);
     link.pause(100);

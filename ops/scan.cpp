@@ -48,6 +48,7 @@ private:
 PlaceFind findAtPlace(Link& link, const Place& place, FindObserver& observer) {
     PlaceFind find;
     const StopCheckGuard stopCheck(link, observer);
+    const ConnectionHold hold(link);
     observer.settingSelected(place.lineIndex);
     PortSession port(link);
     find.failure = port.open(place.comNo, place.lineSetting);
@@ -67,6 +68,9 @@ PlaceFind findAtPlace(Link& link, const Place& place, FindObserver& observer) {
 PortFind findOnPort(Link& link, int comNo, int onlySetting, FindObserver& observer) {
     PortFind find;
     const StopCheckGuard stopCheck(link, observer);
+    // Every line setting of a network port over one connection: the server
+    // is asked to change the line instead of being connected to anew.
+    const ConnectionHold hold(link);
     find.tried.comNo = comNo;
     const bool locked = onlySetting >= 0 && onlySetting < LineSettingsCount;
     for (int setting = 0; setting < LineSettingsCount; ++setting) {
@@ -112,6 +116,8 @@ PortFind findOnPort(Link& link, int comNo, int onlySetting, FindObserver& observ
 FindResult findController(Link& link, const FindInputs& inputs, FindObserver& observer) {
     FindResult result;
     const Place& remembered = inputs.remembered;
+    // The quick try's connection serves the full scan when that starts at its port.
+    const ConnectionHold hold(link);
 
     // Quick try at the place of the last find.
     if (remembered.comNo > 0) {
@@ -152,6 +158,7 @@ Identity identifyController(Link& link, const Place& place, const std::string& i
 
 Identity identifyController(Link& link, const Place& place, const std::string& id, IdentifyObserver& observer) {
     Identity identity;
+    const ConnectionHold hold(link);
     PortSession port(link);
     identity.failure = port.open(place.comNo, place.lineSetting);
     if (identity.failure.failed()) return identity;

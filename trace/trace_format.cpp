@@ -81,7 +81,7 @@ std::string formatTraceLine(const TraceEvent& event) {
         if (event.outcome == LinkError::None) return line + "open " + event.text;
         return line + "open failed (" + traceWord(event.outcome) + "): " + describeFailure(event.failure);
     case TraceEvent::Kind::Close:
-        return line + "close";
+        return line + "close" + (event.text.empty() ? std::string() : " (" + event.text + ")");
     case TraceEvent::Kind::Sent:
         line += "sent " + bytesText(event.bytes);
         if (event.outcome != LinkError::None) line += std::string(": ") + traceWord(event.outcome);

@@ -335,7 +335,9 @@ TEST(ExchangeOnATimedLine, EndsAtTheFirstEmptyReadPastTheLimitButNeverMidFrame) 
             link.setOpener([&](int, const std::string&) {
                 auto device = std::make_unique<TimedLine>(clock, c.line);
                 line = device.get();
-                return OpenResult{std::move(device), {}};
+                OpenResult result;
+                result.device = std::move(device);
+                return result;
             });
             if (window) link.setProcessMessages([] {});
             ASSERT_FALSE(link.open(1, "19200,e,8,1").failed());

@@ -183,3 +183,25 @@ TEST(TelnetClient, NoLineSettingWithoutComPort) {
     EXPECT_EQ(refused.setting(), Client::Setting::Refused);
     EXPECT_FALSE(refused.hasOutgoing());
 }
+
+TEST(TelnetClient, PurgeAskedOfTheServerAndItsAnswerAwaited) {
+    Client client = agreedClient();
+    EXPECT_TRUE(client.purgeAnswered());
+    client.requestPurge();
+    EXPECT_FALSE(client.purgeAnswered());
+    EXPECT_EQ(client.takeOutgoing(), (Bytes{IAC, SB, 44, 12, 3, IAC, SE}));
+    // Data still on its way before the answer is data as ever; the answer ends the wait.
+    EXPECT_EQ(received(client, {0x03, 0x31}), (Bytes{0x03, 0x31}));
+    EXPECT_FALSE(client.purgeAnswered());
+    EXPECT_TRUE(received(client, answer(PurgeData, {3})).empty());
+    EXPECT_TRUE(client.purgeAnswered());
+
+    // A server without the COM-PORT-OPTION is asked nothing, and nothing is awaited.
+    Client refused(true);
+    refused.start();
+    received(refused, {IAC, DONT, 44});
+    refused.takeOutgoing();
+    refused.requestPurge();
+    EXPECT_FALSE(refused.hasOutgoing());
+    EXPECT_TRUE(refused.purgeAnswered());
+}

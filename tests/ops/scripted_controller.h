@@ -29,8 +29,10 @@ struct ControllerScript {
     std::vector<int> missingPorts;          // COM numbers without a device
     std::vector<std::string> refusedSettings;   // line settings every port refuses at open
     std::vector<int> fixedPorts;            // ports whose line setting is not ours to choose (raw network)
+    std::vector<int> networkPorts;          // ports behind a connection that a link may keep
     std::vector<Request> requests;          // every request written, in order
-    std::vector<int> opens;                 // every COM number opened
+    std::vector<int> opens;                 // every COM number opened (for a network port: connected to)
+    std::vector<std::string> reopens;       // every line setting a kept connection was set to
 
     std::vector<std::string> payloads() const {
         std::vector<std::string> out;
@@ -44,8 +46,23 @@ inline std::string commandOf(const std::string& payload) { return payload.size()
 
 class ControllerDevice final : public ByteDevice {
 public:
-    ControllerDevice(ControllerScript& script, int comNo, std::string lineSetting, bool fixed = false)
-        : script_(script), comNo_(comNo), lineSetting_(std::move(lineSetting)), fixed_(fixed) {}
+    ControllerDevice(ControllerScript& script, int comNo, std::string lineSetting, bool fixed = false,
+                     bool network = false)
+        : script_(script), comNo_(comNo), lineSetting_(std::move(lineSetting)), fixed_(fixed), network_(network) {}
+
+    bool keepsConnection() const override { return network_; }
+    LinkFailure reopen(const std::string& lineSetting, const OpenWait&) override {
+        script_.reopens.push_back(lineSetting);
+        reply_.clear();   // what was buffered is dropped
+        LinkFailure failure;
+        if (fixed_) return failure;
+        if (std::find(script_.refusedSettings.begin(), script_.refusedSettings.end(), lineSetting) !=
+            script_.refusedSettings.end())
+            failure.error = LinkError::LineSettingRefused;
+        else
+            lineSetting_ = lineSetting;
+        return failure;
+    }
 
     bool write(const uint8_t* data, std::size_t count) override {
         for (std::size_t i = 0; i < count; ++i) {
@@ -78,6 +95,7 @@ private:
     int comNo_;
     std::string lineSetting_;
     bool fixed_;
+    bool network_;
     std::vector<uint8_t> pending_;
     std::vector<uint8_t> reply_;
     std::size_t next_ = 0;
@@ -94,13 +112,18 @@ struct ControllerRig {
                     result.failure.error = LinkError::NoSuchPort;
                     return result;
                 }
+            const bool fixed = std::find(script.fixedPorts.begin(), script.fixedPorts.end(), comNo) != script.fixedPorts.end();
+            const bool network =
+                std::find(script.networkPorts.begin(), script.networkPorts.end(), comNo) != script.networkPorts.end();
+            auto device = std::make_unique<ControllerDevice>(script, comNo, lineSetting, fixed, network);
             for (const std::string& refused : script.refusedSettings)
                 if (refused == lineSetting) {
                     result.failure.error = LinkError::LineSettingRefused;
+                    // A network server that refused the setting is still connected.
+                    if (network) result.refusedConnection = std::move(device);
                     return result;
                 }
-            const bool fixed = std::find(script.fixedPorts.begin(), script.fixedPorts.end(), comNo) != script.fixedPorts.end();
-            result.device = std::make_unique<ControllerDevice>(script, comNo, lineSetting, fixed);
+            result.device = std::move(device);
             return result;
         });
     }

@@ -427,3 +427,51 @@ TEST(Watch, AutoTestPreambleWaitsOneSecondBetweenTheAlarms) {
     EXPECT_EQ(waits, (std::vector<std::pair<int, int>>{{100, 10}}));
     EXPECT_EQ(rig.sequencePauses(), (Pauses{100, 100, 100, 100}));
 }
+
+TEST(Sequences, NetworkPortIsOneConnectionPerOperationWithTheSameWire) {
+    struct Case {
+        const char* name;
+        std::function<void(Link&)> run;
+        std::size_t localOpens;
+    };
+    NoStop observer;
+    const Case cases[] = {
+        {"set date time", [](Link& l) { ops::setDateTime(l, Here, Id, fixedTime); }, 1},
+        {"alarm", [](Link& l) { ops::triggerAlarm(l, Here, Id, 4); }, 1},
+        {"reader and card", [](Link& l) { ops::addReaderAndCard(l, Here, Id, "12"); }, 1},
+        {"line setting", [](Link& l) { ops::setLineSetting(l, Here, Id, 11); }, 1},
+        {"console", [](Link& l) { ops::sendConsoleCommand(l, Here, Id, "AB"); }, 1},
+        {"factory default: the date step and the series", [](Link& l) { ops::factoryDefault(l, Here, Id, {}, fixedTime); }, 2},
+        {"identification", [](Link& l) { ops::identifyController(l, Here, Id); }, 1},
+        // The controller at the sixth setting; the first, third and fifth refused.
+        {"scan of the port, refused settings between", [&observer](Link& l) { ops::findOnPort(l, 3, -1, observer); }, 6},
+        {"quick try, then the identification in the caller's hold",
+         [&observer](Link& l) {
+             const ConnectionHold hold(l);
+             ops::findAtPlace(l, Here, observer);
+             ops::identifyController(l, Here, Id);
+         },
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig local, network;
+        for (ControllerRig* rig : {&local, &network}) {
+            rig->script.replies = answeringEverything(Id);
+            for (int i = 0; i < DefaultLineSettingIndex; i += 2) rig->script.refusedSettings.push_back(LineSettings[i]);
+        }
+        network.script.networkPorts = {3};
+        c.run(local.link);
+        c.run(network.link);
+        EXPECT_EQ(local.script.opens.size(), c.localOpens);
+        EXPECT_EQ(network.script.opens, std::vector<int>{3});
+        EXPECT_EQ(network.script.reopens.size(), c.localOpens - 1);
+        EXPECT_FALSE(network.link.keepsConnection());   // closed at the end of the operation
+        ASSERT_EQ(network.script.requests.size(), local.script.requests.size());
+        for (std::size_t i = 0; i < local.script.requests.size(); ++i) {
+            EXPECT_EQ(network.script.requests[i].payload, local.script.requests[i].payload);
+            EXPECT_EQ(network.script.requests[i].lineSetting, local.script.requests[i].lineSetting);
+        }
+        EXPECT_EQ(network.sequencePauses(), local.sequencePauses());
+    }
+}

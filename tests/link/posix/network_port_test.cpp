@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -31,11 +32,15 @@ using Bytes = std::vector<uint8_t>;
 class LoopbackServer {
 public:
     using Serve = std::function<void(int fd)>;
-    explicit LoopbackServer(Serve serve, int backlog = 4) {
+    // port 0: one the system picks.
+    explicit LoopbackServer(Serve serve, int backlog = 4, uint16_t port = 0) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        (void)::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
         EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         socklen_t length = sizeof address;
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
@@ -56,6 +61,7 @@ public:
         ::close(listener_);
     }
     uint16_t port() const { return port_; }
+    int fd() const { return listener_; }
     NetworkUrl url(NetworkScheme scheme) const { return {scheme, "127.0.0.1", port_}; }
 
 private:
@@ -394,4 +400,175 @@ TEST(HostileServer, AnExchangeEndsInTime) {
             link.close();
         }
     }
+}
+
+namespace {
+
+// An RFC 2217 server that takes one connection at a time and counts them.
+// It answers each COM-PORT-OPTION command with the value asked (even parity
+// with none when refuseEven), and each request (up to its CR) with `reply`.
+// A reply it still holds for the line (`held`, as a device server does with
+// a late reply) goes out before the next one, unless a purge dropped it.
+class CountingTelnetServer {
+public:
+    Bytes reply = buildReplyFrame("01QX530");
+    Bytes held;
+    bool refuseEven = false;
+
+    CountingTelnetServer() : listener_(nullptr) {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                if (!accepted()) continue;
+                ++connections;
+                serve();
+                ::close(fd_);
+            }
+        });
+    }
+    ~CountingTelnetServer() {
+        stop_ = true;
+        thread_.join();
+    }
+    NetworkUrl url() const { return listener_.url(NetworkScheme::Rfc2217); }
+    std::atomic<int> connections{0};
+    // The COM-PORT-OPTION commands received, in order.
+    std::vector<int> commands() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return commands_;
+    }
+
+private:
+    bool accepted() {
+        pollfd pfd{listenerFd(), POLLIN, 0};
+        if (::poll(&pfd, 1, 20) <= 0) return false;
+        fd_ = ::accept(listenerFd(), nullptr, nullptr);
+        return fd_ >= 0;
+    }
+    int listenerFd() const { return listener_.fd(); }
+
+    void serve() {
+        sendBytes(fd_, {IAC, WILL, OptionBinary, IAC, DO, OptionBinary, IAC, DO, OptionComPort});
+        Bytes sub;
+        enum { Data, Iac, Verb, Sub, SubIac } state = Data;
+        while (!stop_) {
+            pollfd pfd{fd_, POLLIN, 0};
+            if (::poll(&pfd, 1, 20) <= 0) continue;
+            uint8_t chunk[256];
+            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n <= 0) return;
+            for (ssize_t i = 0; i < n; ++i) {
+                const uint8_t b = chunk[i];
+                switch (state) {
+                case Data:
+                    if (b == IAC) state = Iac;
+                    else if (b == '\r') answerRequest();
+                    break;
+                case Iac: state = b == SB ? Sub : b == IAC ? Data : Verb; sub.clear(); break;
+                case Verb: state = Data; break;
+                case Sub: if (b == IAC) state = SubIac; else sub.push_back(b); break;
+                case SubIac:
+                    state = b == SE ? Data : Sub;
+                    if (b == SE) answerSub(sub);
+                    else sub.push_back(b);
+                    break;
+                }
+            }
+        }
+    }
+    void answerRequest() {
+        Bytes out = held;
+        held.clear();
+        out.insert(out.end(), reply.begin(), reply.end());
+        sendBytes(fd_, out);
+    }
+    void answerSub(Bytes sub) {
+        if (sub.size() < 3 || sub[0] != OptionComPort) return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            commands_.push_back(sub[1]);
+        }
+        if (sub[1] == PurgeData) held.clear();
+        if (sub[1] == SetParity && refuseEven && sub[2] == ParityEven) sub[2] = ParityNone;
+        sub[1] = static_cast<uint8_t>(sub[1] + ServerReplyOffset);
+        Bytes answer{IAC, SB};
+        answer.insert(answer.end(), sub.begin(), sub.end());
+        answer.insert(answer.end(), {IAC, SE});
+        sendBytes(fd_, answer);
+    }
+
+    LoopbackServer listener_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    int fd_ = -1;
+    std::mutex mutex_;
+    std::vector<int> commands_;
+};
+
+}  // namespace
+
+TEST(NetworkPort, HeldConnectionChangesTheLineAndPurgesOverTheSameConnection) {
+    CountingTelnetServer server;
+    Link link;
+    const NetworkUrl url = server.url();
+    link.setOpener([url](int, const std::string& setting) { return NetworkPort::open(url, setting); });
+    {
+        ConnectionHold hold(link);
+        ASSERT_FALSE(link.open(5, "9600,n,8,1").failed());
+        link.close();
+        // A reply the server still holds from the step before.
+        server.held = buildReplyFrame("99LATE");
+        ASSERT_FALSE(link.open(5, "19200,n,8,1").failed());
+        const Exchange exchange = link.send("00AC");
+        ASSERT_TRUE(exchange.ok()) << linkErrorName(exchange.error);
+        EXPECT_EQ(exchange.frame, std::string(server.reply.begin(), server.reply.end()));
+        link.close();
+        EXPECT_TRUE(link.keepsConnection());
+    }
+    EXPECT_FALSE(link.keepsConnection());
+    EXPECT_EQ(server.connections, 1);
+    // The open's line setting, then the purge before the next one.
+    EXPECT_EQ(server.commands(), (std::vector<int>{1, 2, 3, 4, PurgeData, 1, 2, 3, 4}));
+
+    // Without a hold every open is a connection of its own, as before.
+    ASSERT_FALSE(link.open(5, "9600,n,8,1").failed());
+    link.close();
+    ASSERT_FALSE(link.open(5, "9600,n,8,1").failed());
+    link.close();
+    EXPECT_EQ(server.connections, 3);
+}
+
+TEST(NetworkPort, HeldConnectionSurvivesARefusedLineSetting) {
+    CountingTelnetServer server;
+    server.refuseEven = true;
+    Link link;
+    const NetworkUrl url = server.url();
+    link.setOpener([url](int, const std::string& setting) { return NetworkPort::open(url, setting); });
+    ConnectionHold hold(link);
+    EXPECT_EQ(link.open(5, "19200,e,8,1").error, LinkError::LineSettingRefused);
+    EXPECT_EQ(link.open(5, "9600,e,8,1").error, LinkError::LineSettingRefused);
+    ASSERT_FALSE(link.open(5, "9600,n,8,1").failed());
+    EXPECT_TRUE(link.send("00AC").ok());
+    EXPECT_EQ(server.connections, 1);
+}
+
+TEST(NetworkPort, RefusalRightAfterOwnCloseIsTriedAgain) {
+    // A server that frees its port a moment after its client leaves: the
+    // listener goes, and comes back at the same port 500 ms later.
+    auto listener = std::make_unique<LoopbackServer>([](int fd) { (void)readUntil(fd, [](const Bytes&) { return false; }); });
+    const NetworkUrl url = listener->url(NetworkScheme::Raw);
+    OpenResult first = NetworkPort::open(url, "");
+    ASSERT_FALSE(first.failure.failed()) << describeFailure(first.failure);
+    first.device.reset();
+    listener.reset();
+    std::thread back([&listener, port = url.port] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        listener = std::make_unique<LoopbackServer>([](int) {}, 4, port);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const OpenResult second = NetworkPort::open(url, "");
+    const auto took = std::chrono::steady_clock::now() - start;
+    back.join();
+    EXPECT_FALSE(second.failure.failed()) << describeFailure(second.failure);
+    EXPECT_GE(took, std::chrono::milliseconds(400));
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
 }
