@@ -820,6 +820,23 @@ TEST_F(CtlEndToEnd, PortsShowHostileBytesHarmlessly) {
     EXPECT_EQ(texts, expected);
 }
 
+// ports add takes a host name only within the limits of names, so that every
+// port it adds can be looked up, and says why otherwise.
+TEST_F(CtlEndToEnd, PortsAddTakesOnlyHostNamesThatCanBeLookedUp) {
+    const std::string label(63, 'a');
+    const std::string longest = label + "." + label + "." + label + "." + std::string(61, 'b');   // 253
+    const Finished taken = ctl({"ports", "add", "COM5", "socket://" + longest + ":4001"});
+    EXPECT_EQ(taken.status, 0) << taken.err;
+    EXPECT_EQ(readFile(configDir_ / "network-ports"), "COM5 socket://" + longest + ":4001\n");
+    for (const std::string& host : {longest + "c", label + "a.local"}) {
+        const Finished refused = ctl({"ports", "add", "COM6", "socket://" + host + ":4001"});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_TRUE(contains(refused.err, "(a host name has at most 253 characters, at most 63 between two dots)"))
+            << refused.err;
+    }
+    EXPECT_EQ(readFile(configDir_ / "network-ports"), "COM5 socket://" + longest + ":4001\n");
+}
+
 TEST_F(CtlEndToEnd, SeveralPlacesAtOnceEachRunsToItsEnd) {
     sim::SimController& three = addController(3, 5);
     sim::SimController& four = addController(4, 7);
