@@ -750,17 +750,24 @@ TEST_F(CtlEndToEnd, PortsEditsOfOddFilesChangeTheLineInForceAlone) {
 // link stays a link, and what is not a regular file is refused by name.
 TEST_F(CtlEndToEnd, PortsEditsKeepTheModeAndTheLinkAndRefuseWhatIsNoFile) {
     const fs::path file = configDir_ / "network-ports";
+    const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+    std::ofstream(file) << "# mine\n";
+    fs::permissions(file, readable);
+    EXPECT_EQ(ctl({"ports", "add", "COM4", "socket://127.0.0.1:4000"}).status, 0);
+    EXPECT_EQ(readFile(file), "# mine\nCOM4 socket://127.0.0.1:4000\n");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, readable);
+    fs::remove(file);
+
     const fs::path real = home_ / "shared" / "ports.txt";
     fs::create_directories(real.parent_path());
     std::ofstream(real) << "COM3 socket://127.0.0.1:4001\n";
-    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(real, readable);
     fs::create_symlink(real, file);
     const Finished added = ctl({"ports", "add", "COM5", "socket://127.0.0.1:4002"});
     EXPECT_EQ(added.status, 0) << added.err;
     EXPECT_TRUE(fs::is_symlink(file));
     EXPECT_EQ(readFile(real), "COM3 socket://127.0.0.1:4001\nCOM5 socket://127.0.0.1:4002\n");
-    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, readable);
 
     // A link to a device and one to a folder: neither is read nor replaced,
     // in every language.
