@@ -1,7 +1,7 @@
 // qx530ctl ports add COMn URL, ports remove COMn: the COM numbers given to
 // network ports, one line of the network-ports file each. An edit changes the
-// line of its COM number alone and saves the file in one step; the comments
-// and the lines it cannot read stay as the user wrote them.
+// line in force for its COM number alone and saves the file in one step; it
+// names that line, and tells the number's other lines as they stand after it.
 #include "ctl/ctl_run.h"
 #include "i18n/config_file_problems.h"
 #include "link/network_ports_file.h"

@@ -155,6 +155,9 @@ const UrlRow UrlProblems[] = {
     {UrlProblem::BadPortNumber, "bad-port-number",
      {"the port must be a number from 1 to 65535", "端口必须是 1 到 65535 之间的数字",
       "連接埠必須是 1 到 65535 之間的數字"}},
+    {UrlProblem::HostTooLong, "host-too-long",
+     {"a host name has at most 253 characters, at most 63 between two dots",
+      "主机名称最多 253 个字符，两个点之间最多 63 个字符", "主機名稱最多 253 個字元，兩個點之間最多 63 個字元"}},
 };
 
 // The punctuation of each language: around the system's words, between what

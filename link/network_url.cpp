@@ -1,5 +1,6 @@
 #include "link/network_url.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -21,6 +22,25 @@ bool hostCharactersOk(const std::string& host, bool bracketed) {
         return false;
     }
     return true;
+}
+
+// Within what the domain name system allows a name: at most 253 characters
+// (a final dot aside) and 1 to 63 between two dots. An IPv4 address is such
+// a name too.
+constexpr std::size_t MaxHostName = 253;
+constexpr std::size_t MaxLabel = 63;
+
+ParsedNetworkUrl nameProblem(const std::string& host) {
+    const std::string name = host.back() == '.' ? host.substr(0, host.size() - 1) : host;
+    if (name.size() > MaxHostName) return problem(UrlProblem::HostTooLong);
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t dot = std::min(name.find('.', start), name.size());
+        if (dot == start) return problem(UrlProblem::BadHost);   // ".x", "a..b", "."
+        if (dot - start > MaxLabel) return problem(UrlProblem::HostTooLong);
+        if (dot == name.size()) return {};
+        start = dot + 1;
+    }
 }
 
 }  // namespace
@@ -73,7 +93,12 @@ ParsedNetworkUrl parseNetworkUrl(const std::string& text) {
         portStart = colon + 1;
     }
     if (url.host.empty()) return problem(UrlProblem::NoHost);
-    if (url.host.size() > 253 || !hostCharactersOk(url.host, bracketed)) return problem(UrlProblem::BadHost);
+    if (!hostCharactersOk(url.host, bracketed)) return problem(UrlProblem::BadHost);
+    if (bracketed) {
+        if (url.host.size() > MaxHostName) return problem(UrlProblem::HostTooLong);
+    } else if (const ParsedNetworkUrl bad = nameProblem(url.host); bad.problem != UrlProblem::None) {
+        return bad;
+    }
 
     const std::string port = rest.substr(portStart);
     if (port.empty()) return problem(UrlProblem::NoPortNumber);

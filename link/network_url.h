@@ -3,7 +3,8 @@
 // write it: rfc2217://HOST:PORT (Telnet with the COM-PORT-OPTION, the line
 // setting set on the server) or socket://HOST:PORT (raw TCP, the line setting
 // is the server's). HOST is a name, an IPv4 address or an IPv6 address in
-// brackets.
+// brackets. A name is taken only within the limits of the domain name
+// system, so that every URL taken can be looked up.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +37,7 @@ enum class UrlProblem {
     BadHost,              // characters no host name or address has
     NoPortNumber,         // ":" and nothing after it
     BadPortNumber,        // not a number from 1 to 65535, or something after it
+    HostTooLong,          // more than a name can have: 253 characters, 63 between two dots
 };
 
 struct ParsedNetworkUrl {

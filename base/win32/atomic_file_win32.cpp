@@ -138,17 +138,14 @@ WriteTarget writeTargetOf(const std::string& path) {
     const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return target;   // none yet, or the temporary file tells why
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        target.refused = failure(FileError::NotAFile, "not a regular file:", path, ERROR_DIRECTORY);
+        target.refused = FileStatus{FileError::NotAFile, "not a regular file: " + path, {}};
         return target;
     }
     // Opened as the system opens it, through any link, to see what it is and
     // where it really is.
     FileHandle file(::CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
-        target.refused = failure(FileError::NotAFile, "cannot follow the link", path, ::GetLastError());
-        return target;
-    }
+    if (!file.valid()) return target;   // the write itself tells why
     if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
         target.refused = FileStatus{FileError::NotAFile, "not a regular file: " + path, {}};
         return target;
@@ -172,6 +169,13 @@ FileContents readWholeFile(const std::string& path) {
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         const DWORD err = ::GetLastError();
+        // A folder cannot be opened as a file; the system's words are those
+        // of that open.
+        const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            out.status = failure(FileError::NotAFile, "not a regular file:", path, err);
+            return out;
+        }
         const bool missing =
             err == ERROR_FILE_NOT_FOUND || (err == ERROR_PATH_NOT_FOUND && !fileStandsInThePath(path));
         out.status = failure(missing ? FileError::Missing : FileError::Unreadable, "cannot read", path, err);

@@ -814,17 +814,24 @@ TEST_F(CtlEndToEnd, PortsEditsOfOddFilesChangeTheLineInForceAlone) {
 // link stays a link, and what is not a regular file is refused by name.
 TEST_F(CtlEndToEnd, PortsEditsKeepTheModeAndTheLinkAndRefuseWhatIsNoFile) {
     const fs::path file = configDir_ / "network-ports";
+    const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+    std::ofstream(file) << "# mine\n";
+    fs::permissions(file, readable);
+    EXPECT_EQ(ctl({"ports", "add", "COM4", "socket://127.0.0.1:4000"}).status, 0);
+    EXPECT_EQ(readFile(file), "# mine\nCOM4 socket://127.0.0.1:4000\n");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, readable);
+    fs::remove(file);
+
     const fs::path real = home_ / "shared" / "ports.txt";
     fs::create_directories(real.parent_path());
     std::ofstream(real) << "COM3 socket://127.0.0.1:4001\n";
-    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(real, readable);
     fs::create_symlink(real, file);
     const Finished added = ctl({"ports", "add", "COM5", "socket://127.0.0.1:4002"});
     EXPECT_EQ(added.status, 0) << added.err;
     EXPECT_TRUE(fs::is_symlink(file));
     EXPECT_EQ(readFile(real), "COM3 socket://127.0.0.1:4001\nCOM5 socket://127.0.0.1:4002\n");
-    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, readable);
 
     // A link to a device and one to a folder: neither is read nor replaced,
     // in every language.
@@ -882,6 +889,23 @@ TEST_F(CtlEndToEnd, PortsShowHostileBytesHarmlessly) {
                                            QString::fromUtf8("COM6 rfc2217://\ufffd\ufffd\ufffd:1"),
                                            QString::fromStdString(hostile[3])};
     EXPECT_EQ(texts, expected);
+}
+
+// ports add takes a host name only within the limits of names, so that every
+// port it adds can be looked up, and says why otherwise.
+TEST_F(CtlEndToEnd, PortsAddTakesOnlyHostNamesThatCanBeLookedUp) {
+    const std::string label(63, 'a');
+    const std::string longest = label + "." + label + "." + label + "." + std::string(61, 'b');   // 253
+    const Finished taken = ctl({"ports", "add", "COM5", "socket://" + longest + ":4001"});
+    EXPECT_EQ(taken.status, 0) << taken.err;
+    EXPECT_EQ(readFile(configDir_ / "network-ports"), "COM5 socket://" + longest + ":4001\n");
+    for (const std::string& host : {longest + "c", label + "a.local"}) {
+        const Finished refused = ctl({"ports", "add", "COM6", "socket://" + host + ":4001"});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_TRUE(contains(refused.err, "(a host name has at most 253 characters, at most 63 between two dots)"))
+            << refused.err;
+    }
+    EXPECT_EQ(readFile(configDir_ / "network-ports"), "COM5 socket://" + longest + ":4001\n");
 }
 
 TEST_F(CtlEndToEnd, SeveralPlacesAtOnceEachRunsToItsEnd) {

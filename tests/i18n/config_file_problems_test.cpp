@@ -81,7 +81,7 @@ TEST(ConfigFileProblems, EveryKindHasANameAndWordsInEveryLanguage) {
         }
     }
     std::set<std::string> urlNames = {urlProblemName(UrlProblem::None)};
-    for (int u = int(UrlProblem::None) + 1; u <= int(UrlProblem::BadPortNumber); ++u) {
+    for (int u = int(UrlProblem::None) + 1; u <= int(UrlProblem::HostTooLong); ++u) {
         const std::string name = urlProblemName(UrlProblem(u));
         SCOPED_TRACE(name);
         EXPECT_TRUE(isName(name));

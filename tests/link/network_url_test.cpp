@@ -63,6 +63,41 @@ TEST(NetworkUrl, MalformedUrlsSayWhy) {
     }
 }
 
+// A name is taken only within the limits of the domain name system, so that
+// every name taken can be looked up; past them the reason is named.
+TEST(NetworkUrl, HostNamesWithinTheLimitsOfNames) {
+    const std::string label63(63, 'a');
+    const std::string longest = label63 + "." + label63 + "." + label63 + "." + std::string(61, 'b');   // 253
+    const struct {
+        const char* what;
+        std::string host;
+        UrlProblem problem;
+    } cases[] = {
+        {"253 characters", longest, UrlProblem::None},
+        {"253 characters and the final dot", longest + ".", UrlProblem::None},
+        {"a final dot", "host.", UrlProblem::None},
+        {"63 between dots", label63 + ".local", UrlProblem::None},
+        {"254 characters", longest + "c", UrlProblem::HostTooLong},
+        {"254 characters in a bracketed address", "::" + std::string(252, 'f'), UrlProblem::HostTooLong},
+        {"64 between dots", "x." + label63 + "a.local", UrlProblem::HostTooLong},
+        {"64 in one word", label63 + "a", UrlProblem::HostTooLong},
+        {"nothing between two dots", "a..b", UrlProblem::BadHost},
+        {"a leading dot", ".a", UrlProblem::BadHost},
+        {"a dot alone", ".", UrlProblem::BadHost},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool bracketed = c.host.find(':') != std::string::npos;
+        const ParsedNetworkUrl parsed =
+            parseNetworkUrl("socket://" + (bracketed ? "[" + c.host + "]" : c.host) + ":4001");
+        EXPECT_EQ(parsed.problem, c.problem);
+        EXPECT_EQ(parsed.url.has_value(), c.problem == UrlProblem::None);
+        if (parsed.url) {
+            EXPECT_EQ(parsed.url->host, c.host);
+        }
+    }
+}
+
 TEST(NetworkUrl, DevicePathsAreNotUrls) {
     for (const char* path : {"/dev/ttyUSB0", "\\\\.\\COM3", "COM3", "./rfc2217:/x", "://host:1"}) {
         SCOPED_TRACE(path);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "../file_support.h"
 
@@ -26,6 +27,15 @@ TEST(AtomicFile, ReplacingKeepsTheModeAndWritesThroughLinks) {
     ASSERT_TRUE(writeFileAtomically(plain, "new").ok());
     EXPECT_EQ(contents(plain), "new");
     EXPECT_EQ(mode(plain), 0644u);
+    // Its owner too, where this process may give a file away (the tests run as root).
+    if (::chown(plain.c_str(), 65534, 65534) == 0) {
+        ASSERT_TRUE(writeFileAtomically(plain, "newer").ok());
+        struct stat info {};
+        ASSERT_EQ(::stat(plain.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 65534u);
+        EXPECT_EQ(info.st_gid, 65534u);
+        EXPECT_EQ(mode(plain), 0644u);
+    }
 
     std::filesystem::create_directory(folder / "real");
     const std::string target = folder / "real/settings.reg";
