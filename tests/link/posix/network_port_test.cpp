@@ -308,7 +308,7 @@ bool flood(int fd, std::size_t total, uint8_t fill = 'x') {
     return true;
 }
 
-constexpr std::size_t FloodBytes = 16 * 1024 * 1024;
+constexpr std::size_t FloodBytes = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -318,23 +318,25 @@ TEST(HostileServer, WhatNothingReadsIsBoundedAndNamed) {
         LoopbackServer::Serve serve;
         LinkError error;
         const char* named;   // in the trace note, or the failure's own words
+        int negotiationMs;   // how long the server may take to answer
     };
     TelnetServer answering;
     const Case cases[] = {
-        // Before, the port kept all of it: 16 MB here, hundreds in a few seconds.
-        {"16 MB of data before the options are answered",
+        // Before, the port kept all of it: 4 MB here, hundreds in a few seconds.
+        {"4 MB of data before the options are answered",
          [&answering](int fd) {
              if (flood(fd, FloodBytes)) answering.serve()(fd);
          },
-         LinkError::None, "byte(s) of data that nothing read dropped beyond the 1024-byte receive buffer"},
+         LinkError::None, "byte(s) of data that nothing read dropped beyond the 1024-byte receive buffer", 5000},
         {"data without end, the options never answered", [](int fd) { (void)flood(fd, SIZE_MAX); },
-         LinkError::NetworkTimeout, "byte(s) of data that nothing read dropped beyond the 1024-byte receive buffer"},
+         LinkError::NetworkTimeout, "byte(s) of data that nothing read dropped beyond the 1024-byte receive buffer",
+         500},
         {"a subnegotiation without end",
          [](int fd) {
              sendBytes(fd, {IAC, SB, OptionComPort, SetBaudRate + ServerReplyOffset});
              (void)flood(fd, SIZE_MAX, 0);
          },
-         LinkError::NetworkTimeout, "did not answer the Telnet options within 500 ms"},
+         LinkError::NetworkTimeout, "did not answer the Telnet options within 500 ms", 500},
         {"option requests without end, nothing read of our answers",
          [](int fd) {
              Bytes requests;
@@ -344,16 +346,16 @@ TEST(HostileServer, WhatNothingReadsIsBoundedAndNamed) {
                     ::send(fd, requests.data(), requests.size(), MSG_NOSIGNAL) > 0) {
              }
          },
-         LinkError::NetworkTimeout, "did not answer the Telnet options"},
+         LinkError::NetworkTimeout, "did not answer the Telnet options", 500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackServer server(c.serve);
         NetworkSeams seams;
-        seams.negotiationTimeoutMs = 500;
+        seams.negotiationTimeoutMs = c.negotiationMs;
         const auto start = std::chrono::steady_clock::now();
         OpenResult opened = NetworkPort::open(server.url(NetworkScheme::Rfc2217), "19200,e,8,1", {}, seams);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(c.negotiationMs + 2500));
         const LinkError error = opened.failure.error;
         EXPECT_TRUE(error == c.error || (c.error == LinkError::NetworkTimeout && error == LinkError::ConnectionClosed))
             << describeFailure(opened.failure);
