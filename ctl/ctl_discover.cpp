@@ -79,7 +79,11 @@ CtlStatus CtlRun::discover(PlaceTask& /*at*/) {
         } else {
             StopObserver observer(stop);
             port.find = ops::findOnPort(link, port.comNo, onlySetting, observer);
-            if (port.find.found) port.identity = ops::identifyController(link, port.find.place, port.find.controllerId);
+            // A stop that came during the find leaves the identification out:
+            // its exchanges would outlast the try the stop was to end.
+            if (port.find.found && stop.requested()) port.identity.failure.error = LinkError::Stopped;
+            else if (port.find.found)
+                port.identity = ops::identifyController(link, port.find.place, port.find.controllerId);
         }
         post([&ports, index, port] { ports[index] = port; });
     };

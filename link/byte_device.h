@@ -23,8 +23,8 @@ public:
     // Waits at most waitMs for one byte, as readByte otherwise. For a link
     // that keeps no window alive while it waits, after a read that brought
     // nothing: one wait for the rest of the reply time instead of a wake-up
-    // every millisecond. A device that cannot
-    // wait longer keeps readByte's short wait, and its caller loops as before.
+    // every millisecond. A device that cannot wait longer keeps readByte's
+    // short wait, and its caller loops as before.
     virtual int readByteWithin(uint8_t& byte, int waitMs) {
         static_cast<void>(waitMs);
         return readByte(byte);

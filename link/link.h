@@ -97,8 +97,7 @@ public:
     // has come every read waits about 1 ms, and the time is looked at after
     // each read that brought nothing: the exchange ends at the first empty
     // read past the limit, and a reply still streaming in is read to its end.
-    // Without
-    // awaitReply: pauses 10 ms and succeeds unless the write failed.
+    // Without awaitReply: pauses 10 ms and succeeds unless the write failed.
     Exchange send(const std::string& payload, bool awaitReply = true);
 
     // The last frame that passed the structure test (kept across failures of

@@ -17,9 +17,11 @@ struct NetworkClaimResult {
     std::string systemText;
 };
 
-// The claim on HOST:PORT (whatever the scheme: both talk to the same server port).
+// The claim on ADDRESS:PORT (whatever the scheme: both talk to the same
+// server port). The network port claims each address its host name gives.
 NetworkClaimResult claimNetworkPort(const std::string& host, unsigned port);
 
 // The name the claim goes by: "qx530-net-127.0.0.1-7000", with anything but
-// letters, digits, '.' and '-' made '_'.
+// letters, digits, '.' and '-' made '_'; past 96 characters cut, and ended by
+// a fingerprint of the whole name.
 std::string networkClaimName(const std::string& host, unsigned port);

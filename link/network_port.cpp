@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 
 #include "link/network_ports_file.h"
 #include "link/own_closes.h"
@@ -16,6 +18,9 @@ constexpr std::size_t ReceiveChunk = 512;
 constexpr std::size_t MaxBuffered = Link::ReceiveBufferSize;
 constexpr int ReadWaitMs = 1;
 constexpr int MaxDiscardReads = 64;   // a server that never stops talking is not waited out
+// A claim's name stays well inside what a file name or a semaphore name may
+// be (255 and 260): an IPv6 address with its zone fits whole.
+constexpr std::size_t MaxClaimName = 96;
 
 OpenResult failure(const std::string& device, LinkError error, std::string systemText = {}) {
     OpenResult result;
@@ -31,10 +36,51 @@ int ceilMs(std::chrono::steady_clock::duration duration) {
     return static_cast<int>((us + 999) / 1000);
 }
 
+// The claims on every address a server's name gave, held and given up
+// together.
+class ClaimSet final : public NetworkClaim {
+public:
+    std::vector<std::unique_ptr<NetworkClaim>> claims;
+};
+
+// Claims the server port at each of its addresses, so that two names of one
+// server (an address and a name for it, two names) are one claim. All or
+// nothing: the first address held elsewhere refuses the lot.
+NetworkClaimResult claimServer(const std::vector<std::string>& addresses, unsigned port) {
+    auto set = std::make_unique<ClaimSet>();
+    std::vector<std::string> claimed;
+    for (const std::string& address : addresses) {
+        // A second claim on the same address would be refused by the first.
+        if (std::find(claimed.begin(), claimed.end(), address) != claimed.end()) continue;
+        NetworkClaimResult one = claimNetworkPort(address, port);
+        if (!one.claim) return one;   // what was claimed so far goes with `set`
+        set->claims.push_back(std::move(one.claim));
+        claimed.push_back(address);
+    }
+    NetworkClaimResult result;
+    result.claim = std::move(set);
+    return result;
+}
+
+// FNV-1a, 64 bits: a name's fingerprint when it is too long to stand whole.
+uint64_t fingerprint(const std::string& text) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 }  // namespace
 
 std::string networkClaimName(const std::string& host, unsigned port) {
     std::string name = "qx530-net-" + host + "-" + std::to_string(port);
+    if (name.size() > MaxClaimName) {
+        char tail[24];
+        std::snprintf(tail, sizeof tail, "-%016llx", static_cast<unsigned long long>(fingerprint(name)));
+        name = name.substr(0, MaxClaimName - std::strlen(tail)) + tail;
+    }
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
     return name;
@@ -52,7 +98,11 @@ NetworkPort::~NetworkPort() {
 OpenResult NetworkPort::open(const NetworkUrl& url, const std::string& lineSetting, const OpenWait& wait,
                              const NetworkSeams& seams) {
     const std::string device = url.text();
-    NetworkClaimResult claim = claimNetworkPort(url.host, url.port);
+    // The claim is on the server as reached, not on its name as written: the
+    // name is looked up first, and nothing is connected before the claim holds.
+    const ResolvedHost host = resolveHost(url.host, seams.connectTimeoutMs, wait, seams.lookUp);
+    if (host.error != LinkError::None) return failure(device, host.error, host.systemText);
+    NetworkClaimResult claim = claimServer(host.addresses, url.port);
     if (!claim.claim) {
         OpenResult refused = failure(device, claim.inUse ? LinkError::PortInUse : LinkError::SystemError,
                                      claim.systemText);
@@ -60,8 +110,6 @@ OpenResult NetworkPort::open(const NetworkUrl& url, const std::string& lineSetti
         return refused;
     }
 
-    const ResolvedHost host = resolveHost(url.host, seams.connectTimeoutMs, wait, seams.lookUp);
-    if (host.error != LinkError::None) return failure(device, host.error, host.systemText);
     TcpConnection connection;
     connection.error = LinkError::HostNotFound;
     // Every address of the name in turn; the last one's reason stands.
@@ -257,18 +305,19 @@ std::string NetworkPort::fixedLineSetting() const {
     return "raw TCP: the line setting belongs to the device server and cannot be changed from here";
 }
 
-LinkFailure probeNetworkPort(const NetworkUrl& url, int timeoutMs) {
+LinkFailure probeNetworkPort(const NetworkUrl& url, int timeoutMs, const HostLookUp& lookUp) {
     LinkFailure failure;
     failure.device = url.text();
-    const NetworkClaimResult claim = claimNetworkPort(url.host, url.port);
+    const ResolvedHost host = resolveHost(url.host, timeoutMs, {}, lookUp);
+    failure.error = host.error;
+    failure.systemText = host.systemText;
+    if (failure.failed()) return failure;
+    const NetworkClaimResult claim = claimServer(host.addresses, url.port);   // held while the probe connects
     if (claim.inUse) {
         failure.error = LinkError::PortInUse;
         failure.holders = {PortHolder::anotherCopy()};
         return failure;
     }
-    const ResolvedHost host = resolveHost(url.host, timeoutMs, {});
-    failure.error = host.error;
-    failure.systemText = host.systemText;
     for (std::size_t i = 0; !failure.failed() && i < host.addresses.size(); ++i) {
         // A connect closed at once: nothing is sent to the line.
         const TcpConnection connection = connectTcp(host.addresses[i], url.port, timeoutMs, {});

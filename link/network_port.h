@@ -92,9 +92,11 @@ private:
 };
 
 // Whether a network port answers a connect now, without disturbing a copy
-// of this program that holds it (its claim is asked first): no failure, in
-// use by another copy, or why the look-up or the connect failed.
-LinkFailure probeNetworkPort(const NetworkUrl& url, int timeoutMs = 1000);
+// of this program that holds it (its claim, on the addresses the name gives,
+// is asked before any connect): no failure, in use by another copy, or why
+// the look-up or the connect failed.
+LinkFailure probeNetworkPort(const NetworkUrl& url, int timeoutMs = 1000,
+                             const HostLookUp& lookUp = lookUpHostBlocking);
 
 // The network port behind COM n in the configuration folder's network-ports,
 // opened; nothing when COM n is not a network port there.

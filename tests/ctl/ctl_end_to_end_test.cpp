@@ -9,9 +9,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +89,53 @@ std::unique_ptr<Child> lockedByAnotherProgram(const std::string& device) {
     }
     return holder;
 }
+
+// A serial line that never falls quiet for long: a pseudo-terminal at COM n
+// of the map whose far end sends one byte every `everyMs` and reads (and
+// counts) what the program writes.
+class TricklingLine {
+public:
+    TricklingLine(const fs::path& configDir, int com, int everyMs) {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        char name[128] = {};
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
+            ::ptsname_r(master_, name, sizeof name) != 0)
+            return;
+        termios tio{};
+        if (::tcgetattr(master_, &tio) == 0) {
+            ::cfmakeraw(&tio);
+            (void)::tcsetattr(master_, TCSANOW, &tio);
+        }
+        // Held open so that the line stays up between the program's opens.
+        slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        fs::create_symlink(name, configDir / "ports" / ("COM" + std::to_string(com)));
+        thread_ = std::thread([this, everyMs] {
+            while (!stop_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+                (void)::write(master_, "5", 1);
+                char drain[256];
+                for (ssize_t n; (n = ::read(master_, drain, sizeof drain)) > 0;) written_ += static_cast<int>(n);
+            }
+        });
+    }
+    ~TricklingLine() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (slave_ >= 0) ::close(slave_);
+        if (master_ >= 0) ::close(master_);
+    }
+    TricklingLine(const TricklingLine&) = delete;
+    TricklingLine& operator=(const TricklingLine&) = delete;
+    bool ready() const { return slave_ >= 0; }
+    int written() const { return written_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> written_{0};
+    std::thread thread_;
+};
 
 const char* const SavedPlace =
     "\"ScanCommNo\"=dword:00000003\n\"ScanBaudRate\"=\"19200,e,8,1\"\n\"ScanBaudRateNo\"=dword:00000005\n";
@@ -1018,4 +1067,29 @@ TEST_F(CtlEndToEnd, DiscoverWithoutAPortToOpenAndStoppedBySignal) {
     EXPECT_EQ(events.back()["event"].toString(), "discover");
     EXPECT_EQ(events.back()["error"].toString(), "stopped");
     EXPECT_TRUE(contains(stopped.err, "discover stopped by SIGINT")) << stopped.err;
+}
+
+TEST_F(CtlEndToEnd, ATricklingLineNeitherHoldsACommandNorKeepsAStopWaiting) {
+    // One byte every 150 ms: before, each byte gave the reply wait its whole
+    // length again, so that neither the command nor a stopped discover ended.
+    TricklingLine line(configDir_, 4, 150);
+    ASSERT_TRUE(line.ready());
+
+    auto start = std::chrono::steady_clock::now();
+    const Finished send = ctl({"--port", "4", "--id", "01", "send", "DB"});
+    EXPECT_EQ(send.status, 1) << send.out << send.err;
+    // Two tries of about 250 ms each, and the open and close of the port.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << send.err;
+
+    Child discover(command({"discover", "--json"}), environment());
+    for (int i = 0; i < 500 && line.written() == 0; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_GT(line.written(), 0) << "discover never wrote to the line";
+    std::this_thread::sleep_for(300ms);   // into the tries
+    start = std::chrono::steady_clock::now();
+    discover.signal(SIGTERM);
+    const Finished stopped = discover.wait();
+    // The try under way ends at its reply time; nothing else is waited for.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(stopped.status, 1) << stopped.err;
+    EXPECT_TRUE(contains(stopped.err, "discover stopped by SIGTERM")) << stopped.err;
 }

@@ -11,7 +11,9 @@
 //                            milliseconds have passed
 //                   0xFF 0xFF  the byte 0xFF itself
 //                   any other byte: that byte arrives
-// Past the end of the script the line stays silent.
+// Past the end of the script the line stays silent. Bytes arrive without
+// time passing but for the counter's readings, so a run of ETX bytes can
+// carry an exchange past its reply time without an empty read.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +65,7 @@ struct LineState {
     std::size_t next = 0;
     std::vector<uint8_t> written;
     std::vector<Event> log;   // what the current exchange took from the line
+    uint32_t firstReadAt = 0; // the counter when the current exchange first read
     long readsPastEnd = 0;
 };
 
@@ -77,6 +80,7 @@ public:
         return true;
     }
     int readByte(uint8_t& byte) override {
+        if (line_.log.empty()) line_.firstReadAt = clock_.now;
         if (line_.next >= line_.events.size()) {
             ++line_.readsPastEnd;
             line_.log.push_back(Event{true, 0, 1});
@@ -214,8 +218,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             ++sinceEtx;
             if (event.byte == CR) ++crCount;
         }
-        const bool endedAtCr = !log.empty() && !log.back().empty && log.back().byte == CR;
-        const bool overflow = !log.empty() && !log.back().empty && !endedAtCr;
+        const bool endedAtByte = !log.empty() && !log.back().empty;
+        const bool endedAtCr = endedAtByte && log.back().byte == CR;
+        // Past the reply time an ETX does not start a frame over one under
+        // way: the exchange ends there. An ETX never fills the buffer.
+        const bool lateRestart = endedAtByte && log.back().byte == ETX;
+        const bool overflow = endedAtByte && !endedAtCr && !lateRestart;
 
         const std::vector<uint8_t> request(link.line.written.begin() + static_cast<std::ptrdiff_t>(writtenBefore),
                                            link.line.written.end());
@@ -233,6 +241,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const LinkError error = exchange.error;
         // A CR that is the buffer's last byte still overflows it.
         const bool fullAtCr = endedAtCr && sinceEtx == RxBufSize;
+        if (lateRestart) {
+            check(error == LinkError::NoReply, "an ETX past the reply time not reported as no reply");
+            check(link.clock.now - link.line.firstReadAt > static_cast<uint32_t>(Link::ReplyTimeoutMs),
+                  "an ETX ended the exchange before the reply time was up");
+            check(std::count_if(log.begin(), log.end(), [](const Event& e) { return !e.empty; }) >= 2,
+                  "an ETX with no frame under way ended the exchange");
+        }
         if (overflow || fullAtCr) check(error == LinkError::Overflow, "overflow not reported as such");
         else if (!ok && endedAtCr)
             check(error == LinkError::BadCrc || error == LinkError::WrongStructure, "rejected frame without its reason");

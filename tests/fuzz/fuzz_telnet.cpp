@@ -2,10 +2,16 @@
 // network device servers. Whatever arrives: no crash, nothing grows without
 // bound, the way the bytes are cut into reads changes nothing, and when the
 // stream is built from known data among arbitrary commands, exactly that data
-// comes out.
+// comes out. The same stream, sent over and over while the port is still
+// negotiating (a server that floods and never answers), goes through a
+// network port on a stream of the test's own: the port keeps no more than its
+// receive buffer, which run_ci's memory limit holds it to as well.
 //
 // Input layout:
-//   byte 0   bit 0: the client asks for the COM-PORT-OPTION
+//   byte 0   0xFF exactly: the first such input of a process sends the
+//            stream over and over, about 2 MB in all, instead of about 2 KB
+//            (the corpus keeps such an input, so every run floods the port)
+//            bit 0: the client asks for the COM-PORT-OPTION
 //            bit 1: structured (else the rest is taken as raw server bytes)
 //            bits 2..5: the line setting asked for after the opening (0..11; 12+ none)
 //   byte 1   seed of the read sizes (1..16 bytes a read)
@@ -22,6 +28,7 @@
 #include <vector>
 
 #include "base/line_settings.h"
+#include "link/network_port.h"
 #include "link/telnet_client.h"
 
 namespace {
@@ -120,6 +127,61 @@ Bytes structuredStream(Input& in, telnet::Client shadow, Bytes& expected) {
     return stream;
 }
 
+// The server's side as a stream: `stream` sent `times` times over, in reads
+// of up to the size asked, then the connection closes.
+class RepeatingStream final : public TcpStream {
+public:
+    RepeatingStream(Bytes stream, std::size_t times) : stream_(std::move(stream)), left_(times) {}
+    bool sendAll(const uint8_t*, std::size_t) override { return true; }
+    int receive(uint8_t* buffer, std::size_t size, int) override {
+        if (stream_.empty() || left_ == 0) return -1;
+        std::size_t n = 0;
+        while (n < size && left_ > 0) {
+            buffer[n++] = stream_[at_++];
+            if (at_ == stream_.size()) {
+                at_ = 0;
+                --left_;
+            }
+        }
+        return static_cast<int>(n);
+    }
+
+private:
+    Bytes stream_;
+    std::size_t at_ = 0;
+    std::size_t left_;
+};
+
+// Far beyond what the port may keep: every input floods it a little, and the
+// flood input with more than run_ci's malloc limit lets one allocation take.
+constexpr std::size_t SmallFlood = 2 * 1024;
+constexpr std::size_t LargeFlood = 2 * 1024 * 1024;
+
+void floodNegotiation(const Bytes& stream, int settingIndex, std::size_t floodBytes) {
+    if (stream.empty()) return;
+    NetworkSeams seams;
+    seams.lookUp = [](const std::string& host) {
+        ResolvedHost found;
+        found.addresses = {host};
+        return found;
+    };
+    const std::size_t times = floodBytes / stream.size() + 1;
+    seams.connect = [&stream, times](const std::string&, uint16_t, int, const OpenWait&) {
+        TcpConnection made;
+        made.stream = std::make_unique<RepeatingStream>(stream, times);
+        return made;
+    };
+    seams.negotiationTimeoutMs = 50;   // the stream ends with a close long before
+    const std::string setting = settingIndex < LineSettingsCount ? LineSettings[settingIndex] : "";
+    // Port 1 of a numeric address: the claim file is the only thing touched.
+    OpenResult opened = NetworkPort::open({NetworkScheme::Rfc2217, "127.0.0.1", 1}, setting, {}, seams);
+    if (!opened.device) return;
+    auto& port = static_cast<NetworkPort&>(*opened.device);
+    (void)port.discardPending();
+    check(port.mostBuffered() <= static_cast<std::size_t>(Link::ReceiveBufferSize),
+          "the port kept more data than its receive buffer");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -143,5 +205,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // Each command is answered by at most one three-byte command.
     check(whole.answers.size() <= stream.size(), "answers out of proportion to what was received");
     if (structured) check(whole.data == expected, "data lost or invented");
+    // The large flood once a process: the corpus input runs it at every
+    // start, a reproducer run alone too, and mutations of it stay quick.
+    static bool floodedLarge = false;
+    const bool large = flags == 0xFF && !floodedLarge;
+    floodedLarge = floodedLarge || large;
+    floodNegotiation(stream, settingIndex, large ? LargeFlood : SmallFlood);
     return 0;
 }

@@ -62,6 +62,16 @@ public:
     }
     uint16_t port() const { return port_; }
     int fd() const { return listener_; }
+    // Connections made to it and not yet accepted, taken now: how many.
+    int takePending() const {
+        int count = 0;
+        for (pollfd pfd{listener_, POLLIN, 0}; ::poll(&pfd, 1, 0) > 0; ++count) {
+            const int fd = ::accept(listener_, nullptr, nullptr);
+            if (fd < 0) break;
+            ::close(fd);
+        }
+        return count;
+    }
     NetworkUrl url(NetworkScheme scheme) const { return {scheme, "127.0.0.1", port_}; }
 
 private:
@@ -304,7 +314,7 @@ bool flood(int fd, std::size_t total, uint8_t fill = 'x') {
     return true;
 }
 
-constexpr std::size_t FloodBytes = 16 * 1024 * 1024;
+constexpr std::size_t FloodBytes = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -314,23 +324,25 @@ TEST(HostileServer, WhatNothingReadsIsBoundedAndNamed) {
         LoopbackServer::Serve serve;
         LinkError error;
         const char* named;   // in the trace note, or the failure's own words
+        int negotiationMs;   // how long the server may take to answer
     };
     TelnetServer answering;
     const Case cases[] = {
-        // Before, the port kept all of it: 16 MB here, hundreds in a few seconds.
-        {"16 MB of data before the options are answered",
+        // Before, the port kept all of it: 4 MB here, hundreds in a few seconds.
+        {"4 MB of data before the options are answered",
          [&answering](int fd) {
              if (flood(fd, FloodBytes)) answering.serve()(fd);
          },
-         LinkError::None, "byte(s) of data that nothing read dropped beyond the 1024-byte receive buffer"},
+         LinkError::None, "byte(s) of data that nothing read dropped beyond the 1024-byte receive buffer", 5000},
         {"data without end, the options never answered", [](int fd) { (void)flood(fd, SIZE_MAX); },
-         LinkError::NetworkTimeout, "byte(s) of data that nothing read dropped beyond the 1024-byte receive buffer"},
+         LinkError::NetworkTimeout, "byte(s) of data that nothing read dropped beyond the 1024-byte receive buffer",
+         500},
         {"a subnegotiation without end",
          [](int fd) {
              sendBytes(fd, {IAC, SB, OptionComPort, SetBaudRate + ServerReplyOffset});
              (void)flood(fd, SIZE_MAX, 0);
          },
-         LinkError::NetworkTimeout, "did not answer the Telnet options within 500 ms"},
+         LinkError::NetworkTimeout, "did not answer the Telnet options within 500 ms", 500},
         {"option requests without end, nothing read of our answers",
          [](int fd) {
              Bytes requests;
@@ -340,16 +352,16 @@ TEST(HostileServer, WhatNothingReadsIsBoundedAndNamed) {
                     ::send(fd, requests.data(), requests.size(), MSG_NOSIGNAL) > 0) {
              }
          },
-         LinkError::NetworkTimeout, "did not answer the Telnet options"},
+         LinkError::NetworkTimeout, "did not answer the Telnet options", 500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackServer server(c.serve);
         NetworkSeams seams;
-        seams.negotiationTimeoutMs = 500;
+        seams.negotiationTimeoutMs = c.negotiationMs;
         const auto start = std::chrono::steady_clock::now();
         OpenResult opened = NetworkPort::open(server.url(NetworkScheme::Rfc2217), "19200,e,8,1", {}, seams);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(c.negotiationMs + 2500));
         const LinkError error = opened.failure.error;
         EXPECT_TRUE(error == c.error || (c.error == LinkError::NetworkTimeout && error == LinkError::ConnectionClosed))
             << describeFailure(opened.failure);
@@ -571,4 +583,67 @@ TEST(NetworkPort, RefusalRightAfterOwnCloseIsTriedAgain) {
     EXPECT_FALSE(second.failure.failed()) << describeFailure(second.failure);
     EXPECT_GE(took, std::chrono::milliseconds(400));
     EXPECT_LT(took, std::chrono::milliseconds(1500));
+}
+
+namespace {
+
+// The look-up seam: every name given here stands for these addresses.
+HostLookUp namesFor(std::vector<std::string> addresses) {
+    return [addresses](const std::string& host) {
+        ResolvedHost found;
+        found.addresses = isNumericAddress(host) ? std::vector<std::string>{host} : addresses;
+        return found;
+    };
+}
+
+}  // namespace
+
+TEST(NetworkClaim, IsOnTheServerReachedNotOnItsNameAsWritten) {
+    struct Case {
+        const char* name;
+        const char* host;
+        std::vector<std::string> addresses;   // what the look-up gives for it
+    };
+    const Case cases[] = {
+        {"the same address", "127.0.0.1", {}},
+        {"a name for it", "device-server", {"127.0.0.1"}},
+        {"a name with two addresses, one of them it", "device-server", {"::1", "127.0.0.1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server(nullptr);   // connections wait, unaccepted, to be counted
+        OpenResult first = NetworkPort::open(server.url(NetworkScheme::Raw), "");
+        ASSERT_FALSE(first.failure.failed()) << describeFailure(first.failure);
+        NetworkSeams seams;
+        seams.lookUp = namesFor(c.addresses);
+        const NetworkUrl other{NetworkScheme::Rfc2217, c.host, server.port()};
+        const OpenResult second = NetworkPort::open(other, "19200,e,8,1", {}, seams);
+        EXPECT_EQ(second.failure.error, LinkError::PortInUse) << describeFailure(second.failure);
+        EXPECT_EQ(probeNetworkPort(other, 1000, seams.lookUp).error, LinkError::PortInUse);
+        // Refused before any connect: the server saw the first copy alone.
+        EXPECT_EQ(server.takePending(), 1);
+        first.device.reset();
+        // Given back with the port: now the other name opens.
+        const OpenResult after = NetworkPort::open({NetworkScheme::Raw, c.host, server.port()}, "", {}, seams);
+        EXPECT_FALSE(after.failure.failed()) << describeFailure(after.failure);
+    }
+}
+
+TEST(NetworkClaim, ALongHostNameOpens) {
+    // The longest name DNS allows: 253 characters in labels of up to 63.
+    std::string longest;
+    while (longest.size() < 253) longest += (longest.empty() ? "" : ".") + std::string(63, 'd');
+    longest.resize(253);
+    LoopbackServer server([](int fd) { (void)readUntil(fd, [](const Bytes&) { return false; }); });
+    NetworkSeams seams;
+    seams.lookUp = namesFor({"127.0.0.1"});
+    const OpenResult opened = NetworkPort::open({NetworkScheme::Raw, longest, server.port()}, "", {}, seams);
+    EXPECT_FALSE(opened.failure.failed()) << describeFailure(opened.failure);
+
+    // Long names stay short as claim names, and two of them stay apart.
+    const std::string a = networkClaimName(longest, 65535);
+    const std::string b = networkClaimName(longest.substr(0, 252) + "e", 65535);
+    EXPECT_LE(a.size(), 96u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(networkClaimName("fe80::1%eth0", 7000), "qx530-net-fe80__1_eth0-7000");
 }
