@@ -1,5 +1,7 @@
 // qx530ctl ports: every COM number, its device, what the system knows of it
 // and whether it can be opened now; then the devices without a number.
+#include <filesystem>
+
 #include "ctl/ctl_run.h"
 #include "i18n/config_file_problems.h"
 #include "i18n/failures.h"
@@ -69,9 +71,12 @@ CtlStatus CtlRun::ports(PlaceTask& /*at*/) {
     const PortReport report = portReport(map);
 
     CtlEvent head;
+    // The file is named only where it exists: nothing is kept until a device is numbered.
     const PortNumbering numbering = report.manualMap        ? PortNumbering::ByHand
                                     : report.systemNumbered ? PortNumbering::BySystem
-                                                            : PortNumbering::Automatic;
+                                    : std::filesystem::exists(comNumbersPath(configDir_))
+                                        ? PortNumbering::Automatic
+                                        : PortNumbering::AutomaticNoneKept;
     head.text = portNumberingText(numbering, configDir_, language_).toStdString();
     head.json.add("event", "map").add("manual", report.manualMap).add("ports", static_cast<int>(report.entries.size()));
     out_.print(head);
