@@ -58,6 +58,7 @@ void TfrmModule::showScanFailures(const std::vector<ops::PortTry>& ports, bool s
     }
     const std::string folder = configDirectory();
     if (manualMapIsEmpty(folder)) facts.emptyMapFolder = folder;
+    facts.beyondReach = portsBeyondReach(ComPortMap(folder).view(DiscoveryDetail::Names).devices);
     const ScanSummary summary = scanSummary(facts, session_.LanguageNo);
     setPanelNote(pnMsg, summary.text);
     if (summary.leadsWithAction) popUpNote(summary.text);

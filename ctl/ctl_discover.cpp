@@ -125,6 +125,7 @@ CtlStatus CtlRun::discover(PlaceTask& /*at*/) {
         ScanSummaryFacts facts;
         facts.ports = silent;
         facts.stopped = stopped;
+        facts.beyondReach = portsBeyondReach(ComPortMap(configDir_).view(DiscoveryDetail::Names).devices);
         if (options_.lineIndex) {
             facts.limit = SettingLimit::LineOption;
             facts.onlySetting = LineSettings[*options_.lineIndex];

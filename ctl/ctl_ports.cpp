@@ -6,6 +6,7 @@
 #include "i18n/config_file_problems.h"
 #include "i18n/failures.h"
 #include "i18n/reasons.h"
+#include "i18n/scan_summary.h"
 #include "link/com_map.h"
 #include "link/port_report.h"
 
@@ -90,6 +91,8 @@ CtlStatus CtlRun::ports(PlaceTask& /*at*/) {
             closing = emptyManualMapText(configDir_, language_).toStdString();
         else if (report.entries.empty())
             closing = noPortsText(language_).toStdString();
+        else
+            closing = beyondReachText(portsBeyondReach(map.view(DiscoveryDetail::Names).devices), language_);
         if (!closing.empty()) {
             CtlEvent none;
             none.text = closing;

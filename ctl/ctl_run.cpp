@@ -292,6 +292,7 @@ CtlStatus CtlRun::scan(PlaceTask& at) {
             ScanSummaryFacts facts;
             facts.ports = found.ports;
             facts.stopped = found.stopped;
+            facts.beyondReach = portsBeyondReach(ComPortMap(configDir_).view(DiscoveryDetail::Names).devices);
             if (options_.lineIndex) {
                 facts.limit = SettingLimit::LineOption;
                 facts.onlySetting = LineSettings[*options_.lineIndex];

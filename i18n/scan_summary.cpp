@@ -28,14 +28,15 @@ constexpr std::array<std::array<const char*, 2>, FailureLanguages> LineOptionPar
     {"只嘗試了通訊設定 ", "（--line）：去掉 --line 即可嘗試全部十二種通訊設定。"},
 }};
 
-// Around the ports the system numbers above 16.
-constexpr std::array<std::array<const char*, 2>, FailureLanguages> UnnumberedParts = {{
-    {"", " cannot be scanned: only COM1 to COM16 are. In Device Manager give the adapter a number from "
-         "1 to 16 (its Port Settings, Advanced), or reach it as it is with qx530ctl --device COMn."},
-    {"", " 无法扫描：只能扫描 COM1 到 COM16。请在设备管理器中为该转接器指定 1 到 16 的串口号（端口设置 > 高级），"
-         "或用 qx530ctl --device COMn 直接使用它。"},
-    {"", " 無法掃描：只能掃描 COM1 到 COM16。請在裝置管理員中為該轉接器指定 1 到 16 的串口號（連接埠設定 > 進階），"
-         "或用 qx530ctl --device COMn 直接使用它。"},
+// Around the ports the system numbered above 16, then the first of them.
+constexpr std::array<std::array<const char*, 3>, FailureLanguages> BeyondReachParts = {{
+    {"", " cannot be reached: the window and the scan use COM1 to COM16 only. In Device Manager give the adapter "
+         "a number from 1 to 16 (its Properties, Port Settings, Advanced, COM Port Number), or reach it as it is "
+         "with qx530ctl --device ", "."},
+    {"", " 无法使用：窗口与扫描只使用 COM1 到 COM16。请在设备管理器中为该转接器指定 1 到 16 的串口号"
+         "（属性、端口设置、高级、COM 端口号），或用 qx530ctl --device ", " 直接使用它。"},
+    {"", " 無法使用：視窗與掃描只使用 COM1 到 COM16。請在裝置管理員中為該轉接器指定 1 到 16 的串口號"
+         "（內容、連接埠設定、進階、COM 連接埠號碼），或用 qx530ctl --device ", " 直接使用它。"},
 }};
 
 ScanReasonLines::Kind kindOf(const LinkFailure& failure) {
@@ -102,13 +103,22 @@ bool ScanReasonLines::leadsWithAction() const {
     });
 }
 
+std::string beyondReachText(const std::vector<std::string>& names, int language) {
+    if (names.empty()) return {};
+    const auto& parts = BeyondReachParts[column(language)];
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    return parts[0] + list + parts[1] + names.front() + parts[2];
+}
+
 std::string comRanges(const std::vector<int>& numbers) {
     std::string text;
     for (std::size_t i = 0; i < numbers.size();) {
         std::size_t end = i;
         while (end + 1 < numbers.size() && numbers[end + 1] == numbers[end] + 1) ++end;
-        text += (text.empty() ? "COM" : ", COM") + std::to_string(numbers[i]);
-        if (end > i) text += "-" + std::to_string(numbers[end]);
+        text += text.empty() ? "COM" : ", COM";
+        text += std::to_string(numbers[i]);
+        if (end > i) text.append("-").append(std::to_string(numbers[end]));
         i = end + 1;
     }
     return text;
@@ -123,11 +133,7 @@ ScanSummary scanSummary(const ScanSummaryFacts& facts, int language) {
     });
     if (!facts.emptyMapFolder.empty() && noneNumbered)
         lines.add(ScanReasonLines::Kind::Setup, emptyManualMapText(facts.emptyMapFolder, language).toStdString());
-    if (!facts.unnumberedPorts.empty()) {
-        std::string names;
-        for (const std::string& name : facts.unnumberedPorts) names += (names.empty() ? "" : ", ") + name;
-        lines.add(ScanReasonLines::Kind::Setup, UnnumberedParts[c][0] + names + UnnumberedParts[c][1]);
-    }
+    lines.add(ScanReasonLines::Kind::Setup, beyondReachText(facts.beyondReach, language));
     // The limit matters where a port opened: elsewhere no setting would have helped.
     const bool anyOpened = std::any_of(facts.ports.begin(), facts.ports.end(),
                                        [](const ops::PortTry& port) { return !isPortProblem(port.failure.error); });

@@ -23,7 +23,7 @@ struct ScanSummaryFacts {
     SettingLimit limit = SettingLimit::None;
     std::string onlySetting;           // the one setting tried, with a limit
     std::string emptyMapFolder;        // the configuration folder whose ports/ is empty; empty: not so
-    std::vector<std::string> unnumberedPorts;   // ports the system numbers above 16 ("COM17")
+    std::vector<std::string> beyondReach;   // ports the system numbered above 16 ("COM17")
 };
 
 // Collects the lines; whoever adds one says its kind, and the kind alone
@@ -51,6 +51,10 @@ public:
 private:
     std::vector<std::pair<Kind, std::string>> lines_;
 };
+
+// Ports the system numbered above COM16 ("COM17"): that neither the window
+// nor a scan reaches them, and the two ways to reach them. Empty for none.
+std::string beyondReachText(const std::vector<std::string>& names, int language);
 
 // "COM1-2, COM4-16": ascending runs of the numbers as given.
 std::string comRanges(const std::vector<int>& numbers);

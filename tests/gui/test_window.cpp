@@ -631,7 +631,7 @@ void WindowTest::chineseTextsHaveGlyphs() {
         facts.stopped = true;
         facts.limit = SettingLimit::BoxTicked;
         facts.onlySetting = "19200,e,8,1";
-        facts.unnumberedPorts = {"COM17"};
+        facts.beyondReach = {"COM17"};
         reasons << scanSummaryText(facts, language).split('\n');
         facts.stopped = false;   // the setting's line is left out of a stopped scan
         reasons << scanSummaryText(facts, language).split('\n') << scanProgressText(7, 3, language);

@@ -320,6 +320,28 @@ TEST(ScanSummary, OneSettingTriedLeadsWhereAPortOpened) {
     }
 }
 
+// Windows ports numbered above 16 lead a scan that found nothing, with both
+// ways to reach them, in each language; the port list says the same.
+TEST(ScanSummary, PortsBeyondSixteenSayHowToReachThem) {
+    const std::array<std::vector<std::string>, 3> words = {{
+        {"COM17, COM20 cannot be reached", "Device Manager", "1 to 16", "qx530ctl --device COM17."},
+        {"COM17, COM20 无法使用", "设备管理器", "1 到 16", "qx530ctl --device COM17 直接使用"},
+        {"COM17, COM20 無法使用", "裝置管理員", "1 到 16", "qx530ctl --device COM17 直接使用"},
+    }};
+    ScanSummaryFacts facts;
+    facts.ports = {{1, failureOf(LinkError::NoReply)}, {2, failureOf(LinkError::NoSuchPort)}};
+    facts.beyondReach = {"COM17", "COM20"};
+    for (int language : {English, Simplified, Traditional}) {
+        SCOPED_TRACE(language);
+        const ScanSummary made = scanSummary(facts, language);
+        const std::string first = made.text.split('\n').front().toStdString();
+        EXPECT_EQ(first, beyondReachText(facts.beyondReach, language));
+        for (const std::string& part : words[std::size_t(language)]) EXPECT_TRUE(contains(first, part)) << first;
+        EXPECT_TRUE(made.leadsWithAction);
+    }
+    EXPECT_EQ(beyondReachText({}, English), "");
+}
+
 // Lines others add go where their kind says, whatever the order they come in.
 TEST(ScanSummary, LinesKeepTheOrderOfTheirKinds) {
     using Kind = ScanReasonLines::Kind;
