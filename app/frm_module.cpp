@@ -252,6 +252,7 @@ void TfrmModule::buildControls() {
 
     pnMsg = makePanel(this, {8, 4, 345, 40}, QStringLiteral("Start Scan Controller"), display, clWhite,
                       clActiveCaption, Border::SingleAroundLoweredBevel);
+    pnMsg->installEventFilter(this);   // its tooltip never covers a control
     shComm = new TShape(pnMsg);
     shComm->setGeometry(314, 8, 23, 20);
     shComm->setAccessibleName(QStringLiteral("Status lamp"));

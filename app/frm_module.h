@@ -62,7 +62,8 @@ public:
     // While a scan runs: how far it is, in the status panel's tooltip.
     void showScanProgress(int comNo, int settingNo);
     void endScanProgress();
-    // After a scan that found nothing: what happened at each COM number.
+    // After a scan that found nothing: what to do first, then what happened
+    // at the COM numbers, those sharing a reason together.
     void showScanFailures(const std::vector<ops::PortTry>& ports, bool stopped);
 
 public slots:
@@ -94,6 +95,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     // Enter that no focused button took presses btnScan, the default button.
     void keyPressEvent(QKeyEvent* event) override;
+    // The status panel's tooltip goes where popUpNote puts it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class FindView;
@@ -124,6 +127,11 @@ private:
     bool openPortForTestRun(class PortSession& port);
     // The lamps' accessible descriptions, in the current language.
     void describeLamps();
+    // Shows the note as a tooltip beside the window, above or else below it,
+    // where it covers none of the controls and takes none of their clicks;
+    // where neither has room it is not shown (the panel's accessible
+    // description still holds it).
+    void popUpNote(const QString& note);
 
     Session& session_;
 

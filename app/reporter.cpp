@@ -1,12 +1,20 @@
 // Where the reason of a failure reaches the person: beside the specified
 // texts, in the status panel's tooltip and accessible description.
+#include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
+#include <QScreen>
+#include <QStyle>
 #include <QToolTip>
 
 #include <algorithm>
 
 #include "app/frm_module.h"
+#include "base/config_directory.h"
+#include "base/line_settings.h"
 #include "i18n/reasons.h"
+#include "i18n/scan_summary.h"
+#include "link/com_map.h"
 
 namespace {
 
@@ -26,8 +34,7 @@ void TfrmModule::showReason(const LinkFailure& failure) {
     setPanelNote(pnMsg, reason);
     // A problem of the machine is shown at once: the person can act on it,
     // where a silent controller only needs another look at the cable.
-    if (isPortProblem(failure.error) && isVisible())
-        QToolTip::showText(pnMsg->mapToGlobal(QPoint(0, pnMsg->height())), reason, pnMsg);
+    if (isPortProblem(failure.error)) popUpNote(reason);
 }
 
 void TfrmModule::clearReason() {
@@ -42,11 +49,45 @@ void TfrmModule::showScanProgress(int comNo, int settingNo) {
 void TfrmModule::endScanProgress() { setPanelNote(pnMsg, QString()); }
 
 void TfrmModule::showScanFailures(const std::vector<ops::PortTry>& ports, bool stopped) {
-    const QString summary = scanSummaryText(ports, stopped, session_.LanguageNo);
-    setPanelNote(pnMsg, summary);
-    const bool machineProblem = std::any_of(ports.begin(), ports.end(), [](const ops::PortTry& port) {
-        return isPortProblem(port.failure.error) && port.failure.error != LinkError::NoSuchPort;
-    });
-    if (machineProblem && isVisible())
-        QToolTip::showText(pnMsg->mapToGlobal(QPoint(0, pnMsg->height())), summary, pnMsg);
+    ScanSummaryFacts facts;
+    facts.ports = ports;
+    facts.stopped = stopped;
+    if (chkLock->isChecked()) {
+        facts.limit = SettingLimit::BoxTicked;
+        facts.onlySetting = LineSettings[session_.lastPlace().lineIndex];
+    }
+    const std::string folder = configDirectory();
+    if (manualMapIsEmpty(folder)) facts.emptyMapFolder = folder;
+    facts.beyondReach = portsBeyondReach(ComPortMap(folder).view(DiscoveryDetail::Names).devices);
+    const ScanSummary summary = scanSummary(facts, session_.LanguageNo);
+    setPanelNote(pnMsg, summary.text);
+    if (summary.leadsWithAction) popUpNote(summary.text);
+}
+
+void TfrmModule::popUpNote(const QString& note) {
+    if (note.isEmpty() || !isVisible()) return;
+    const QScreen* screen = this->screen();
+    if (!screen) return;
+    // The tip's size as QToolTip will lay it out: its font, plain lines, and
+    // its frame and margin on every side.
+    const int frame = style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth, nullptr, this) + 1;
+    const QSize text = QFontMetrics(QToolTip::font()).size(0, note);
+    const QSize tip = text + QSize(2 * frame + 4, 2 * frame + 4);
+    const QRect window = frameGeometry();
+    const QRect room = screen->availableGeometry();
+    QPoint topLeft(std::max(window.left(), room.left()), 0);
+    if (window.top() - tip.height() >= room.top()) topLeft.setY(window.top() - tip.height());
+    else if (window.bottom() + 1 + tip.height() <= room.bottom()) topLeft.setY(window.bottom() + 1);
+    else return;
+    // QToolTip puts the tip this far below and right of the point it is given.
+    const QPoint cursorOffset(2, 16);
+    QToolTip::showText(topLeft - cursorOffset, note, pnMsg);
+}
+
+bool TfrmModule::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pnMsg && event->type() == QEvent::ToolTip) {
+        popUpNote(pnMsg->toolTip());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }

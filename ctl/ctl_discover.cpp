@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/line_settings.h"
 #include "ctl/ctl_run.h"
 #include "ctl/device_opener.h"
 #include "ctl/stop_signals.h"
 #include "i18n/reasons.h"
+#include "i18n/scan_summary.h"
 #include "link/com_map.h"
 #include "link/com_numbering.h"
 #include "link/port_report.h"
@@ -71,13 +73,16 @@ CtlStatus CtlRun::discover(PlaceTask& /*at*/) {
     work.count = ports.size();
     work.opener = [&openers](std::size_t index) { return openers[index]; };
     work.trace = [this](const TraceEvent& event) { trace_.write(event); };
-    work.work = [&ports, &stop, onlySetting](std::size_t index, Link& link, const Post& post) {
+    work.work = [this, &ports, &stop, onlySetting](std::size_t index, Link& link, const Post& post) {
         PortFound port = ports[index];   // a copy: the thread writes nothing shared
         if (port.device.empty()) {
             port.find.tried.comNo = port.comNo;
             port.find.tried.failure.error = LinkError::NoSuchPort;
         } else {
-            StopObserver observer(stop);
+            // Told on the output's thread, as every report is.
+            StopObserver observer(stop, [this, post](int comNo, int settingNo) {
+                post([this, comNo, settingNo] { out_.progress(findProgressText(comNo, settingNo, language_)); });
+            });
             port.find = ops::findOnPort(link, port.comNo, onlySetting, observer);
             // A stop that came during the find leaves the identification out:
             // its exchanges would outlast the try the stop was to end.
@@ -121,7 +126,15 @@ CtlStatus CtlRun::discover(PlaceTask& /*at*/) {
         for (const ops::PortTry& port : silent) printPortTry(port);
     } else if (!silent.empty() || stopped) {
         CtlEvent summary;
-        summary.text = scanSummaryText(silent, stopped, language_).toStdString();
+        ScanSummaryFacts facts;
+        facts.ports = silent;
+        facts.stopped = stopped;
+        facts.beyondReach = portsBeyondReach(ComPortMap(configDir_).view(DiscoveryDetail::Names).devices);
+        if (options_.lineIndex) {
+            facts.limit = SettingLimit::LineOption;
+            facts.onlySetting = LineSettings[*options_.lineIndex];
+        }
+        summary.text = scanSummaryText(facts, language_).toStdString();
         out_.print(summary);
     }
     CtlEvent result;
@@ -135,6 +148,6 @@ CtlStatus CtlRun::discover(PlaceTask& /*at*/) {
     if (anyOpened || stopped) return CtlStatus::ControllerFailed;
     if (std::all_of(silent.begin(), silent.end(),
                     [](const ops::PortTry& port) { return port.failure.error == LinkError::NoSuchPort; }))
-        out_.problem(noNumberedPortText(configDir_, language_));
+        out_.problem(noPortToScanText(configDir_, language_));
     return CtlStatus::PortProblem;
 }

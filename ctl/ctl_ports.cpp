@@ -1,9 +1,12 @@
 // qx530ctl ports: every COM number, its device, what the system knows of it
 // and whether it can be opened now; then the devices without a number.
+#include <filesystem>
+
 #include "ctl/ctl_run.h"
 #include "i18n/config_file_problems.h"
 #include "i18n/failures.h"
 #include "i18n/reasons.h"
+#include "i18n/scan_summary.h"
 #include "link/com_map.h"
 #include "link/port_report.h"
 
@@ -66,9 +69,12 @@ CtlStatus CtlRun::ports(PlaceTask& /*at*/) {
     const PortReport report = portReport(map);
 
     CtlEvent head;
+    // The file is named only where it exists: nothing is kept until a device is numbered.
     const PortNumbering numbering = report.manualMap        ? PortNumbering::ByHand
                                     : report.systemNumbered ? PortNumbering::BySystem
-                                                            : PortNumbering::Automatic;
+                                    : std::filesystem::exists(comNumbersPath(configDir_))
+                                        ? PortNumbering::Automatic
+                                        : PortNumbering::AutomaticNoneKept;
     head.text = portNumberingText(numbering, configDir_, language_).toStdString();
     head.json.add("event", "map").add("manual", report.manualMap).add("ports", static_cast<int>(report.entries.size()));
     out_.print(head);
@@ -82,6 +88,8 @@ CtlStatus CtlRun::ports(PlaceTask& /*at*/) {
             closing = emptyManualMapText(configDir_, language_).toStdString();
         else if (report.entries.empty())
             closing = noPortsText(language_).toStdString();
+        else
+            closing = beyondReachText(portsBeyondReach(map.view(DiscoveryDetail::Names).devices), language_);
         if (!closing.empty()) {
             CtlEvent none;
             none.text = closing;

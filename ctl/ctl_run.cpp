@@ -7,6 +7,7 @@
 #include "ctl/stop_signals.h"
 #include "i18n/catalogue.h"
 #include "i18n/reasons.h"
+#include "i18n/scan_summary.h"
 #include "link/com_map.h"
 #include "link/port_report.h"
 #include "trace/trace_format.h"
@@ -55,9 +56,13 @@ std::string oneLine(const std::string& text) {
 
 CtlStatus worse(CtlStatus a, CtlStatus b) { return static_cast<int>(a) >= static_cast<int>(b) ? a : b; }
 
-std::string noNumberedPortText(const std::string& configDir, int language) {
+std::string noPortToScanText(const std::string& configDir, int language) {
     if (manualMapIsEmpty(configDir)) return emptyManualMapText(configDir, language).toStdString();
-    return "no serial port has a COM number from " + comRangeText() + " (see qx530ctl ports)";
+    return noNumberedPortText(language).toStdString();
+}
+
+std::string findProgressText(int comNo, int settingNo, int language) {
+    return scanProgressText(comNo, settingNo, language).toStdString() + " (" + LineSettings[settingNo - 1] + ")";
 }
 
 std::string placeText(const ops::Place& place, const std::string& device) {
@@ -270,7 +275,9 @@ CtlStatus CtlRun::scan(PlaceTask& at) {
         inputs.remembered.lineSetting = LineSettings[*options_.lineIndex];
     }
     StopSignals stop;
-    StopObserver observer(stop);
+    StopObserver observer(stop, [this](int comNo, int settingNo) {
+        out_.progress(findProgressText(comNo, settingNo, language_));
+    });
     const ops::FindResult found = ops::findController(at.link, inputs, observer);
 
     if (!found.found) {
@@ -282,7 +289,15 @@ CtlStatus CtlRun::scan(PlaceTask& at) {
         if (!out_.json()) {
             // What happened at each COM number, as the window lists it.
             CtlEvent summary;
-            summary.text = scanSummaryText(found.ports, found.stopped, language_).toStdString();
+            ScanSummaryFacts facts;
+            facts.ports = found.ports;
+            facts.stopped = found.stopped;
+            facts.beyondReach = portsBeyondReach(ComPortMap(configDir_).view(DiscoveryDetail::Names).devices);
+            if (options_.lineIndex) {
+                facts.limit = SettingLimit::LineOption;
+                facts.onlySetting = LineSettings[*options_.lineIndex];
+            }
+            summary.text = scanSummaryText(facts, language_).toStdString();
             out_.print(summary);
         }
         CtlEvent result;
@@ -305,7 +320,7 @@ CtlStatus CtlRun::scan(PlaceTask& at) {
             out_.problem(reason(port.failure));
             told = true;
         }
-        if (!told) out_.problem(noNumberedPortText(configDir_, language_));
+        if (!told) out_.problem(noPortToScanText(configDir_, language_));
         return CtlStatus::PortProblem;
     }
 

@@ -35,20 +35,30 @@ std::string placeText(const ops::Place& place, const std::string& device);
 void addIdentity(CtlEvent& event, const ops::Identity& identity);
 // When no COM number has a device: "no serial port has a COM number from 1 to 16 ...",
 // or, when the folder ports/ in configDir is there and empty, that it is the cause.
-std::string noNumberedPortText(const std::string& configDir, int language);
+std::string noPortToScanText(const std::string& configDir, int language);
 // A problem of com-numbers or network-ports: its words in the language on
 // standard error; for scripts also a "file-problem" event with its facts.
 void tellFileProblem(CtlOutput& out, const ConfigFileProblem& problem, int language);
 
-// A find that stops when Ctrl-C or SIGTERM asked it to.
+// A find that stops when Ctrl-C or SIGTERM asked it to, and tells where it
+// is (COM number 1..16, line setting 1..12) to whoever wants to know.
 class StopObserver final : public ops::FindObserver {
 public:
-    explicit StopObserver(const StopSignals& stop) : stop_(stop) {}
+    using Progress = std::function<void(int comNo, int settingNo)>;
+    explicit StopObserver(const StopSignals& stop, Progress progress = {})
+        : stop_(stop), progress_(std::move(progress)) {}
     bool stopRequested() override;
+    void progress(int comNo, int settingNo) override {
+        if (progress_) progress_(comNo, settingNo);
+    }
 
 private:
     const StopSignals& stop_;
+    Progress progress_;
 };
+
+// "COM 7 of 16, setting 3 of 12 (9600,n,8,1)" in the language.
+std::string findProgressText(int comNo, int settingNo, int language);
 
 // Where a command works: the place, and the device's name when it was given
 // by one. Copied into the reports, which run after the command moved on.

@@ -21,16 +21,28 @@ struct CtlEvent {
 
 class CtlOutput {
 public:
-    CtlOutput(std::FILE* out, std::FILE* err, bool json) : out_(out), err_(err), json_(json) {}
+    // Progress is shown only for people at a terminal: both streams are one,
+    // and the form is not JSON.
+    CtlOutput(std::FILE* out, std::FILE* err, bool json);
+    ~CtlOutput() { clearProgress(); }
+    CtlOutput(const CtlOutput&) = delete;
+    CtlOutput& operator=(const CtlOutput&) = delete;
 
     bool json() const { return json_; }
     // The event in this run's form, flushed at once so that a watch is seen live.
     void print(const CtlEvent& event);
     // "qx530ctl: TEXT" on standard error.
     void problem(const std::string& text);
+    // One line on standard error that the next progress replaces in place;
+    // anything printed afterwards takes its place. Nothing unless at a terminal.
+    void progress(const std::string& text);
 
 private:
+    void clearProgress();
+
     std::FILE* out_;
     std::FILE* err_;
     bool json_;
+    bool showProgress_;
+    std::size_t progressWidth_ = 0;   // bytes of the progress line now shown; 0: none
 };

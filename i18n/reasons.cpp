@@ -15,8 +15,6 @@ constexpr int Languages = FailureLanguages;
 // One text in English, simplified and traditional Chinese.
 using Text = std::array<const char*, Languages>;
 
-const Text ScanStopped = {"Scan stopped", "扫描已停止", "掃描已停止"};
-
 // The parts around the four numbers of the scan's progress, in their order.
 constexpr std::array<std::array<const char*, 5>, Languages> ProgressParts = {{
     {"COM ", " of ", ", setting ", " of ", ""},
@@ -25,11 +23,11 @@ constexpr std::array<std::array<const char*, 5>, Languages> ProgressParts = {{
 }};
 
 // The port list's first line, around the configuration folder.
-constexpr std::array<std::array<const char*, 3>, Languages> NumberingParts = {{
+constexpr std::array<std::array<const char*, 4>, Languages> NumberingParts = {{
     {"COM ports by hand: the links in ", "COM ports as the system numbers them",
-     "COM ports numbered automatically, kept in "},
-    {"串口号由手动指定：", "串口号由系统编排", "串口号自动编排，记录于 "},
-    {"串口號由手動指定：", "串口號由系統編排", "串口號自動編排，記錄於 "},
+     "COM ports numbered automatically, kept in ", "COM ports numbered automatically; none is kept yet"},
+    {"串口号由手动指定：", "串口号由系统编排", "串口号自动编排，记录于 ", "串口号自动编排；尚未记录任何串口号"},
+    {"串口號由手動指定：", "串口號由系統編排", "串口號自動編排，記錄於 ", "串口號自動編排；尚未記錄任何串口號"},
 }};
 
 // Around the folder ports/ of a map by hand with no link in it.
@@ -52,7 +50,19 @@ const Text NoDisplay = {
     "請在桌面工作階段中啟動它，或使用不需要顯示器、功能相同的 qx530ctl（qx530ctl scan、qx530ctl --help）。\n",
 };
 
-const Text NoPorts = {"no serial ports found", "找不到串口", "找不到串口"};
+const Text NoPorts = {
+    "no serial ports found: plug in the serial adapter and list again, or add a port behind a network device "
+    "server with qx530ctl ports add COMn URL",
+    "找不到串口：请插上串口转接器后再列一次，或用 qx530ctl ports add COMn URL 加入网络设备服务器上的串口",
+    "找不到串口：請插上串列轉接器後再列一次，或用 qx530ctl ports add COMn URL 加入網路裝置伺服器上的串口",
+};
+
+const Text NoNumberedPort = {
+    "no serial port has a COM number from 1 to 16: plug in the serial adapter and scan again; "
+    "qx530ctl ports lists the ports this machine has",
+    "1 到 16 号串口都没有对应的设备：请插上串口转接器后再扫描一次；qx530ctl ports 会列出本机的串口",
+    "1 到 16 號串口都沒有對應的裝置：請插上串列轉接器後再掃描一次；qx530ctl ports 會列出本機的串口",
+};
 
 int column(int language) { return language >= 0 && language < Languages ? language : 0; }
 
@@ -71,38 +81,22 @@ QString scanProgressText(int comNo, int settingNo, int language) {
     return QString::fromStdString(text);
 }
 
-QString scanSummaryText(const std::vector<ops::PortTry>& ports, bool stopped, int language) {
-    // The last failure of each COM number, in the order the numbers were first tried.
-    std::vector<ops::PortTry> lines;
-    for (const ops::PortTry& tried : ports) {
-        auto line = std::find_if(lines.begin(), lines.end(),
-                                 [&](const ops::PortTry& l) { return l.comNo == tried.comNo; });
-        if (line == lines.end()) {
-            lines.push_back(tried);
-        } else if (tried.failure.failed()) {
-            line->failure = tried.failure;
-        }
-    }
-    std::string text = stopped ? ScanStopped[std::size_t(column(language))] : "";
-    for (ops::PortTry& line : lines) {
-        line.failure.comNo = line.comNo;
-        if (!text.empty()) text += '\n';
-        text += failureText(line.failure, language, line.failure.error != LinkError::NoSuchPort);
-    }
-    return QString::fromStdString(text);
-}
-
 QString portNumberingText(PortNumbering numbering, const std::string& configDir, int language) {
     const auto& parts = NumberingParts[std::size_t(column(language))];
     switch (numbering) {
     case PortNumbering::ByHand: return QString::fromStdString(parts[0] + configDir + "/ports");
     case PortNumbering::BySystem: return QString::fromUtf8(parts[1]);
+    case PortNumbering::AutomaticNoneKept: return QString::fromUtf8(parts[3]);
     case PortNumbering::Automatic: break;
     }
     return QString::fromStdString(parts[2] + configDir + "/com-numbers");
 }
 
 QString noPortsText(int language) { return QString::fromUtf8(NoPorts[std::size_t(column(language))]); }
+
+QString noNumberedPortText(int language) {
+    return QString::fromUtf8(NoNumberedPort[std::size_t(column(language))]);
+}
 
 QString emptyManualMapText(const std::string& configDir, int language) {
     const auto& parts = EmptyManualMapParts[std::size_t(column(language))];

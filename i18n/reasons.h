@@ -17,21 +17,17 @@
 QString reasonText(const LinkFailure& failure, int language);
 // "COM 7 of 16, setting 3 of 12"
 QString scanProgressText(int comNo, int settingNo, int language);
-// One line per COM number of a scan that found nothing, after a first line
-// when the user stopped it. The numbers come in the order first tried; one
-// tried more than once shows its last failure, one that always opened shows
-// that no controller answered. A missing port is told without advice (most
-// numbers have none).
-QString scanSummaryText(const std::vector<ops::PortTry>& ports, bool stopped, int language);
 
 // How the port list's COM numbers are given: by hand (the links in
 // <configDir>/ports), as the system numbers them, or automatically (kept in
-// <configDir>/com-numbers).
-enum class PortNumbering { ByHand, BySystem, Automatic };
+// <configDir>/com-numbers, or with nothing kept yet: no such file to name).
+enum class PortNumbering { ByHand, BySystem, Automatic, AutomaticNoneKept };
 // The port list's first line: "COM ports by hand: the links in /home/u/.config/qx530/ports"
 QString portNumberingText(PortNumbering numbering, const std::string& configDir, int language);
-// "no serial ports found"
+// "no serial ports found: plug in ...", with what to do.
 QString noPortsText(int language);
+// A scan or discover where no COM number from 1 to 16 has a device, with what to do.
+QString noNumberedPortText(int language);
 // The folder ports/ is there with no link in it: what that does and how to
 // undo it. "The folder /home/u/.config/qx530/ports is empty, so no serial
 // port has a COM number: remove it to number the ports automatically, ..."

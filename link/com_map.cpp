@@ -35,6 +35,15 @@ std::optional<std::string> manualComDevicePath(int portNumber, const std::string
     return target.string();
 }
 
+std::vector<std::string> portsBeyondReach(const std::vector<NumberedDevice>& devices) {
+    std::vector<std::string> names;
+    for (const NumberedDevice& numbered : devices) {
+        const std::optional<int> system = numbered.device.systemComNumber;
+        if (!numbered.comNumber && system && *system > LastComNumber) names.push_back("COM" + std::to_string(*system));
+    }
+    return names;
+}
+
 bool manualMapIsEmpty(const std::string& configDir) {
     for (int number = FirstComNumber; number <= LastComNumber; ++number) {
         const std::optional<std::string> path = manualComDevicePath(number, configDir);

@@ -29,6 +29,10 @@ struct ComMapView {
 // no folder, empty text when the folder has no such link. Out of range: empty.
 std::optional<std::string> manualComDevicePath(int portNumber, const std::string& configDir);
 
+// The ports the system numbered above COM16 (Windows), which no COM number
+// of this program reaches: "COM17", in the order listed.
+std::vector<std::string> portsBeyondReach(const std::vector<NumberedDevice>& devices);
+
 // The folder ports/ exists and gives no COM number a device: a map by hand
 // that hides every port of the machine.
 bool manualMapIsEmpty(const std::string& configDir);

@@ -50,7 +50,7 @@ bool systemNumbersComPorts() { return true; }
 
 // On Windows the system numbers the COM ports itself and each one keeps its
 // number; the program reaches COM1 to COM16, so a port numbered above is
-// listed without one.
+// listed without one (portsBeyondReach names it, for the user to renumber).
 std::vector<SerialDevice> discoverSerialDevices(const std::string& /*root*/, DiscoveryDetail detail) {
     std::vector<SerialDevice> devices;
     for (const std::wstring& name : dosDeviceNames()) {

@@ -698,6 +698,67 @@ TEST_F(CtlEndToEnd, AnEmptyMapByHandIsNamedWhereItDecides) {
     EXPECT_FALSE(contains(listed.out, "is empty")) << listed.out;
 }
 
+// A person at a terminal sees where a scan or discover is, on one line
+// rewritten in place; a script, or anything not a terminal, sees none of it.
+TEST_F(CtlEndToEnd, ProgressOnATerminalOnly) {
+    const fs::path machine = home_ / "machine";
+    fs::create_directories(machine);
+    const std::vector<std::string> env = environment({"QX530_SYSTEM_ROOT=" + machine.string()});
+    sim::SimController& controller = addController(3, 5);
+    controller.setBehaviour("AC", {sim::Fault::Silent});
+    for (const char* command : {"scan", "discover"}) {
+        SCOPED_TRACE(command);
+        const Finished seen = runOnTerminal(this->command({command, "--line", "5"}), env);
+        EXPECT_EQ(seen.status, 1) << seen.out;
+        EXPECT_TRUE(contains(seen.out, "\rCOM 3 of 16, setting 6 of 12 (19200,e,8,1)\033[K")) << seen.out;
+        // Cleared before the results are printed, and never shown again after them.
+        const auto cleared = seen.out.rfind("\r\033[K");
+        ASSERT_NE(cleared, std::string::npos) << seen.out;
+        EXPECT_FALSE(contains(seen.out.substr(cleared), " of 16")) << seen.out;
+        EXPECT_TRUE(contains(seen.out.substr(cleared), "Only the line setting 19200,e,8,1 was tried")) << seen.out;
+        const Finished json = runOnTerminal(this->command({command, "--line", "5", "--json"}), env);
+        EXPECT_FALSE(contains(json.out, "\r")) << json.out;
+        EXPECT_FALSE(contains(json.out, " of 16")) << json.out;
+        const Finished piped = ctl({command, "--line", "5"}, {"QX530_SYSTEM_ROOT=" + machine.string()});
+        EXPECT_FALSE(contains(piped.out + piped.err, "\r")) << piped.out << piped.err;
+        EXPECT_FALSE(contains(piped.out + piped.err, " of 16")) << piped.out << piped.err;
+    }
+}
+
+// With no controller the words lead somewhere: the numbers without a device
+// on one line, the one setting tried and how to try all, and a port list that
+// says what to plug in and never names a file that is not there.
+TEST_F(CtlEndToEnd, WithoutAControllerTheTextSaysWhatToDo) {
+    const fs::path machine = home_ / "machine";
+    fs::create_directories(machine);
+    const std::vector<std::string> env{"QX530_SYSTEM_ROOT=" + machine.string()};
+    sim::SimController& controller = addController(3, 5);
+    controller.setBehaviour("AC", {sim::Fault::Silent});
+    const Finished scan = ctl({"scan", "--line", "5"}, env);
+    EXPECT_EQ(scan.status, 1);
+    const auto shown = lines(scan.out);
+    ASSERT_EQ(shown.size(), 4u) << scan.out;
+    EXPECT_EQ(shown[0], "Only the line setting 19200,e,8,1 was tried (--line): leave out --line to try all twelve.");
+    EXPECT_TRUE(contains(shown[1], "COM3: no reply in time. Check the cable")) << shown[1];
+    EXPECT_EQ(shown[2], "COM1-2, COM4-16: no such port");
+    EXPECT_EQ(shown[3], "Controller Not Find");
+
+    // No ports/ folder and nothing numbered yet: com-numbers does not exist.
+    sims_.clear();
+    fs::remove_all(configDir_ / "ports");
+    const Finished ports = ctl({"ports"}, env);
+    EXPECT_EQ(ports.status, 0) << ports.err;
+    EXPECT_FALSE(contains(ports.out, "com-numbers")) << ports.out;
+    EXPECT_FALSE(fs::exists(configDir_ / "com-numbers"));
+    const auto listed = lines(ports.out);
+    ASSERT_EQ(listed.size(), 2u) << ports.out;
+    EXPECT_EQ(listed[0], "COM ports numbered automatically; none is kept yet");
+    EXPECT_TRUE(contains(listed[1], "no serial ports found: plug in the serial adapter")) << listed[1];
+    const Finished none = ctl({"scan", "--line", "5"}, env);
+    EXPECT_TRUE(contains(none.err, "no serial port has a COM number from 1 to 16: plug in the serial adapter"))
+        << none.err;
+}
+
 // What is wrong with com-numbers and network-ports, in the language asked: no
 // English word besides the file, the user's own lines and the names written
 // as they are; for scripts a stable name for each kind.

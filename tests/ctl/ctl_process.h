@@ -38,4 +38,9 @@ inline Finished run(const std::vector<std::string>& argv, const std::vector<std:
     return Child(argv, env).wait();
 }
 
+// The program with standard output and error on one terminal, as a person
+// runs it: all it wrote, in order, in out (the terminal raw, so that every
+// byte arrives as written).
+Finished runOnTerminal(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+
 }  // namespace ctltest

@@ -5,8 +5,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 
 #include <functional>
 #include <memory>
@@ -31,6 +34,7 @@ private slots:
     void foundInQuickTryStoresNothing();
     void fullScanStepsThroughSettingsAndSavesBeforeIdentifying();
     void lockedScanTriesOnlyTheRememberedSetting();
+    void lockedScanThatFindsNothingSaysWhyBesideTheWindow();
     void findReplyOfWrongLengthIsNoFind();
     void silentSerialNumberStillIdentifies();
     void modelReadFailingOnceOrTwice_data();
@@ -127,6 +131,68 @@ void ScanTest::lockedScanTriesOnlyTheRememberedSetting() {
     QVERIFY(bench.settingsText().contains("\"ScanCommNo\"=dword:00000006"));
     QVERIFY(bench.settingsText().contains("\"ScanBaudRateNo\"=dword:00000007"));
     QCOMPARE(ui(form).cmbBaudRate->currentIndex(), 7);
+}
+
+// The saved setting and the controller's differ: with the box ticked the scan
+// finds nothing, and its reason leads with the one setting tried and how to
+// try all twelve. The reason pops up beside the window, where every control
+// stays where a click lands, and so does it when the mouse rests on the panel.
+void ScanTest::lockedScanThatFindsNothingSaysWhyBesideTheWindow() {
+    SimBench bench;
+    bench.addController(3, 6);   // 38400,n,8,1; the saved setting is the default 19200,e,8,1
+    TfrmModule& form = bench.window();
+    QVERIFY(ui(form).chkLock->isChecked());
+    form.btnScanClick();
+    QCOMPARE(bench.status(), QString("Controller Not Find"));
+
+    const QString note = ui(form).pnMsg->toolTip();
+    QCOMPARE(ui(form).pnMsg->accessibleDescription(), note);
+    const QStringList lines = note.split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QString("Only the line setting 19200,e,8,1 was tried, because the box beside \"Baud Rate\" "
+                               "is ticked: untick it and scan again to try all twelve."));
+    QVERIFY2(lines[1].startsWith("COM3"), qPrintable(lines[1]));
+    QCOMPARE(lines[2], QString("COM1-2, COM4-16: no such port"));
+
+    const auto tip = [] () -> QWidget* {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible()) return top;
+        return nullptr;
+    };
+    const auto everyControlTakesItsClick = [&] {
+        QWidget* shown = tip();
+        QVERIFY2(shown, "the reason did not pop up");
+        QVERIFY2(!shown->frameGeometry().intersects(form.frameGeometry()), "the tooltip covers the window");
+        for (QWidget* control : form.findChildren<QWidget*>()) {
+            if (!control->isVisible() || control->focusPolicy() == Qt::NoFocus) continue;
+            const QPoint centre = control->mapToGlobal(control->rect().center());
+            QWidget* under = QApplication::widgetAt(centre);
+            QVERIFY2(under && under->window() == &form, qPrintable(control->objectName()));
+        }
+        // A click on the box, where the person sees it, reaches the box.
+        QWidget* box = QApplication::widgetAt(ui(form).chkLock->mapToGlobal(ui(form).chkLock->rect().center()));
+        QCOMPARE(box, static_cast<QWidget*>(ui(form).chkLock));
+        const bool before = ui(form).chkLock->isChecked();
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(ui(form).chkLock->isChecked(), !before);
+    };
+    everyControlTakesItsClick();
+    QVERIFY(!ui(form).chkLock->isChecked());
+
+    // Resting on the panel shows the same note in the same place.
+    QToolTip::hideText();
+    QTRY_VERIFY(!tip());
+    const QPoint onPanel = ui(form).pnMsg->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, onPanel, ui(form).pnMsg->mapToGlobal(onPanel));
+    QApplication::sendEvent(ui(form).pnMsg, &hover);
+    everyControlTakesItsClick();
+    QVERIFY(ui(form).chkLock->isChecked());
+
+    // Unticked, the scan tries every setting and finds the controller.
+    QTest::mouseClick(ui(form).chkLock, Qt::LeftButton);
+    form.btnScanClick();
+    QVERIFY(form.session().ControllerFound);
+    QCOMPARE(ui(form).cmbBaudRate->currentIndex(), 6);
 }
 
 void ScanTest::findReplyOfWrongLengthIsNoFind() {

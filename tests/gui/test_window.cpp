@@ -30,6 +30,7 @@
 #include "app/shape.h"
 #include "i18n/catalogue.h"
 #include "i18n/reasons.h"
+#include "i18n/scan_summary.h"
 #include "res/pictures.h"
 #include "support.h"
 
@@ -625,7 +626,15 @@ void WindowTest::chineseTextsHaveGlyphs() {
                 reasons << reasonText(failure, language);
             }
         }
-        reasons << scanSummaryText({ops::PortTry{}}, true, language).split('\n') << scanProgressText(7, 3, language);
+        ScanSummaryFacts facts;
+        facts.ports = {ops::PortTry{1, {}}};
+        facts.stopped = true;
+        facts.limit = SettingLimit::BoxTicked;
+        facts.onlySetting = "19200,e,8,1";
+        facts.beyondReach = {"COM17"};
+        reasons << scanSummaryText(facts, language).split('\n');
+        facts.stopped = false;   // the setting's line is left out of a stopped scan
+        reasons << scanSummaryText(facts, language).split('\n') << scanProgressText(7, 3, language);
     }
     for (const QFontMetrics& metrics : {status, QFontMetrics(QApplication::font())})
         for (const QString& text : reasons)

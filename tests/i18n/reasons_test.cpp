@@ -1,11 +1,14 @@
 // The reasons of failures and the scan's texts, in the three languages.
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <array>
 #include <set>
 
 #include "i18n/failures.h"
 #include "i18n/reasons.h"
+#include "i18n/scan_summary.h"
 
 namespace {
 
@@ -47,7 +50,10 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 // The texts as UTF-8, for gtest to compare and print.
 std::string reason(const LinkFailure& failure, int language) { return reasonText(failure, language).toStdString(); }
 std::string summary(const std::vector<ops::PortTry>& ports, bool stopped, int language) {
-    return scanSummaryText(ports, stopped, language).toStdString();
+    ScanSummaryFacts facts;
+    facts.ports = ports;
+    facts.stopped = stopped;
+    return scanSummaryText(facts, language).toStdString();
 }
 std::string progress(int comNo, int settingNo, int language) {
     return scanProgressText(comNo, settingNo, language).toStdString();
@@ -233,7 +239,7 @@ TEST(Reasons, PortLabelWordsInEachLanguage) {
     EXPECT_EQ(portLabel(onboard), "COM1 = /dev/ttyS0 (on-board)");
 }
 
-TEST(ScanSummary, OneLinePerComNumberWithItsLastFailure) {
+TEST(ScanSummary, OneLinePerReasonWithItsComNumbersWhatToDoFirst) {
     LinkFailure permission = failureOf(LinkError::PermissionDenied);
     permission.device = "/dev/ttyUSB0";
     permission.group = "dialout";
@@ -244,23 +250,119 @@ TEST(ScanSummary, OneLinePerComNumberWithItsLastFailure) {
     LinkFailure missing = failureOf(LinkError::NoSuchPort);
 
     // COM4 opened at the first settings and refused a later one; COM2 opened
-    // every time; the failure's own COM number does not matter.
-    const std::vector<ops::PortTry> ports = {
+    // every time; the failure's own COM number does not matter. The missing
+    // numbers share one line, after every port that exists.
+    std::vector<ops::PortTry> ports = {
         {1, missing}, {3, permission}, {4, opened}, {4, refused}, {4, opened}, {2, LinkFailure{}}, {2, LinkFailure{}},
     };
+    for (int n = 5; n <= 16; ++n) ports.push_back({n, missing});
     EXPECT_EQ(summary(ports, false, English),
-              "COM1: no such port\n"
               "COM3 = /dev/ttyUSB0: permission denied. The device belongs to group dialout: add yourself with "
               "`sudo usermod -aG dialout $USER`, then log out and in again.\n"
               "COM4 = /dev/ttyUSB1: line setting refused. The device does not take this speed or parity: "
               "choose another line setting.\n"
-              "COM2: opened, but no controller answered");
-    EXPECT_EQ(summary(ports, false, Traditional).rfind("COM1：沒有這個串口\nCOM3 = /dev/ttyUSB0：沒有權限開啟。", 0), 0u);
+              "COM2: opened, but no controller answered\n"
+              "COM1, COM5-16: no such port");
+    EXPECT_EQ(summary(ports, false, Traditional).rfind("COM3 = /dev/ttyUSB0：沒有權限開啟。", 0), 0u);
     EXPECT_EQ(summary({}, false, English), "");
     // A stopped scan says so first, in each language.
     EXPECT_EQ(summary({{1, missing}}, true, English), "Scan stopped\nCOM1: no such port");
     EXPECT_EQ(summary({}, true, Simplified), "扫描已停止");
     EXPECT_EQ(summary({}, true, Traditional), "掃描已停止");
+}
+
+// The window's scan with the box beside "Baud Rate" ticked tried one setting:
+// where a port opened, that leads, with how to try all twelve; qx530ctl's
+// --line is named as such. A scan that opened nothing has no use for it.
+TEST(ScanSummary, OneSettingTriedLeadsWhereAPortOpened) {
+    LinkFailure noReply = failureOf(LinkError::NoReply);
+    LinkFailure missing = failureOf(LinkError::NoSuchPort);
+    std::vector<ops::PortTry> ports = {{1, missing}, {2, missing}, {3, noReply}};
+    for (int n = 4; n <= 16; ++n) ports.push_back({n, missing});
+    struct Case {
+        const char* name;
+        SettingLimit limit;
+        int language;
+        std::vector<ops::PortTry> ports;
+        std::string first;   // empty: no line of the limit at all
+    };
+    const Case cases[] = {
+        {"box ticked", SettingLimit::BoxTicked, English, ports,
+         "Only the line setting 38400,e,8,1 was tried, because the box beside \"Baud Rate\" is ticked: untick it "
+         "and scan again to try all twelve."},
+        {"box ticked, simplified", SettingLimit::BoxTicked, Simplified, ports,
+         "只尝试了通讯设定 38400,e,8,1，因为“Baud Rate”旁的方框已勾选：请取消勾选后再扫描一次，以尝试全部十二种通讯设定。"},
+        {"box ticked, traditional", SettingLimit::BoxTicked, Traditional, ports,
+         "只嘗試了通訊設定 38400,e,8,1，因為「Baud Rate」旁的方框已勾選：請取消勾選後再掃描一次，以嘗試全部十二種通訊設定。"},
+        {"--line", SettingLimit::LineOption, English, ports,
+         "Only the line setting 38400,e,8,1 was tried (--line): leave out --line to try all twelve."},
+        {"no port opened", SettingLimit::BoxTicked, English, {{1, missing}, {2, missing}}, ""},
+        {"every setting tried", SettingLimit::None, English, ports, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanSummaryFacts facts;
+        facts.ports = c.ports;
+        facts.limit = c.limit;
+        facts.onlySetting = "38400,e,8,1";
+        const ScanSummary made = scanSummary(facts, c.language);
+        const std::string text = made.text.toStdString();
+        EXPECT_EQ(made.leadsWithAction, !c.first.empty());
+        if (c.first.empty()) {
+            EXPECT_EQ(text.find("38400"), std::string::npos) << text;
+            continue;
+        }
+        const auto lines = made.text.split('\n');
+        ASSERT_EQ(lines.size(), 3) << text;   // the setting, COM3's reason, the missing numbers
+        EXPECT_EQ(lines[0].toStdString(), c.first);
+        EXPECT_TRUE(lines[1].startsWith("COM3")) << text;
+        EXPECT_TRUE(lines[2].startsWith("COM1-2, COM4-16")) << text;
+    }
+}
+
+// Windows ports numbered above 16 lead a scan that found nothing, with both
+// ways to reach them, in each language; the port list says the same.
+TEST(ScanSummary, PortsBeyondSixteenSayHowToReachThem) {
+    const std::array<std::vector<std::string>, 3> words = {{
+        {"COM17, COM20 cannot be reached", "Device Manager", "1 to 16", "qx530ctl --device COM17."},
+        {"COM17, COM20 无法使用", "设备管理器", "1 到 16", "qx530ctl --device COM17 直接使用"},
+        {"COM17, COM20 無法使用", "裝置管理員", "1 到 16", "qx530ctl --device COM17 直接使用"},
+    }};
+    ScanSummaryFacts facts;
+    facts.ports = {{1, failureOf(LinkError::NoReply)}, {2, failureOf(LinkError::NoSuchPort)}};
+    facts.beyondReach = {"COM17", "COM20"};
+    for (int language : {English, Simplified, Traditional}) {
+        SCOPED_TRACE(language);
+        const ScanSummary made = scanSummary(facts, language);
+        const std::string first = made.text.split('\n').front().toStdString();
+        EXPECT_EQ(first, beyondReachText(facts.beyondReach, language));
+        for (const std::string& part : words[std::size_t(language)]) EXPECT_TRUE(contains(first, part)) << first;
+        EXPECT_TRUE(made.leadsWithAction);
+    }
+    EXPECT_EQ(beyondReachText({}, English), "");
+}
+
+// Lines others add go where their kind says, whatever the order they come in.
+TEST(ScanSummary, LinesKeepTheOrderOfTheirKinds) {
+    using Kind = ScanReasonLines::Kind;
+    ScanReasonLines lines;
+    lines.add(Kind::Missing, "missing");
+    lines.add(Kind::NoAnswer, "silent 1");
+    lines.add(Kind::Setup, "setup");
+    lines.add(Kind::NoAnswer, "silent 2");
+    lines.add(Kind::Stopped, "stopped");
+    lines.add(Kind::PortProblem, "");   // nothing to say adds nothing
+    EXPECT_EQ(lines.text(), "stopped\nsetup\nsilent 1\nsilent 2\nmissing");
+    EXPECT_TRUE(lines.leadsWithAction());
+
+    const std::pair<std::vector<int>, const char*> ranges[] = {
+        {{1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, "COM1-2, COM4-16"},
+        {{3}, "COM3"},
+        {{1, 3, 5}, "COM1, COM3, COM5"},
+        {{15, 16}, "COM15-16"},
+        {{}, ""},
+    };
+    for (const auto& [numbers, text] : ranges) EXPECT_EQ(comRanges(numbers), text);
 }
 
 TEST(ScanProgress, NumbersInEachLanguage) {

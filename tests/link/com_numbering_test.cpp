@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "link/com_map.h"
 #include "link/com_numbering.h"
 
 using namespace std::string_literals;
@@ -156,6 +157,22 @@ TEST(ComNumbering, PortsTheSystemNumberedKeepTheirNumbers) {
     const ComAssignment taken = assignComNumbers(ports, {{5, "usb-a"}, {7, "usb-b"}});
     EXPECT_EQ(numbersOf(taken), (std::vector<std::optional<int>>{5, std::nullopt, 2}));
     EXPECT_EQ(taken.remembered, (ComNumbers{{7, "usb-b"}}));
+}
+
+// A Windows listing with ports numbered above 16: those alone are named as
+// out of reach, in the order listed; an adapter left without a number because
+// all sixteen are taken is not one of them.
+TEST(ComNumbering, PortsTheSystemNumberedAboveSixteenAreOutOfReach) {
+    std::vector<SerialDevice> listed = {systemPort(1), systemPort(17), systemPort(4), systemPort(20)};
+    const ComAssignment windows = assignComNumbers(listed, {});
+    std::vector<NumberedDevice> numbered;
+    for (std::size_t i = 0; i < listed.size(); ++i) numbered.push_back({listed[i], windows.numbers[i]});
+    EXPECT_EQ(portsBeyondReach(numbered), (std::vector<std::string>{"COM17", "COM20"}));
+
+    std::vector<NumberedDevice> linux;
+    for (int i = 0; i < 17; ++i) linux.push_back({adapter("ttyUSB" + std::to_string(i)), std::nullopt});
+    linux.push_back({systemPort(3), 3});
+    EXPECT_TRUE(portsBeyondReach(linux).empty());
 }
 
 TEST(ComNumbersText, RoundTrip) {
