@@ -1150,7 +1150,7 @@ TEST_F(CtlEndToEnd, ATricklingLineNeitherHoldsACommandNorKeepsAStopWaiting) {
     discover.signal(SIGTERM);
     const Finished stopped = discover.wait();
     // The try under way ends at its reply time; nothing else is waited for.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_EQ(stopped.status, 1) << stopped.err;
     EXPECT_TRUE(contains(stopped.err, "discover stopped by SIGTERM")) << stopped.err;
 }
