@@ -20,6 +20,7 @@
 #include "link/link.h"
 #include "link/network_port.h"
 #include "link/telnet_client.h"
+#include "../../network/one_at_a_time_server.h"
 
 using namespace telnet;
 
@@ -34,18 +35,8 @@ public:
     using Serve = std::function<void(int fd)>;
     // port 0: one the system picks.
     explicit LoopbackServer(Serve serve, int backlog = 4, uint16_t port = 0) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        (void)::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        ::listen(listener_, backlog);
+        listener_ = nettest::listenOnLoopback(port, backlog, port_);
+        EXPECT_GE(listener_, 0);
         if (serve)
             thread_ = std::thread([this, serve = std::move(serve)] {
                 pollfd pfd{listener_, POLLIN, 0};
