@@ -17,6 +17,7 @@
 #include "link/link.h"
 #include "support_sim.h"
 #include "test_machine.h"
+#include "../network/one_at_a_time_server.h"
 #include "../network/ser2net_server.h"
 #include "../ops/scripted_controller.h"
 
@@ -40,6 +41,7 @@ private slots:
     void escStopsTheScanAfterTheTryUnderWay();
     void findsAUsbAdapterThroughTheAutomaticMap();
     void findsAControllerBehindSer2netByItsNetworkComNumber();
+    void networkPortIsOneConnectionPerOperation();
 };
 
 void ScanTest::firstScanStartsAtCom1AndIdentifies() {
@@ -305,6 +307,37 @@ void ScanTest::findsAControllerBehindSer2netByItsNetworkComNumber() {
     QCOMPARE(last.baud, 38400);
     QVERIFY(bench.settingsText().contains("\"ScanCommNo\"=dword:00000005"));
     QVERIFY(bench.settingsText().contains("\"ScanBaudRate\"=\"38400,n,8,1\""));
+}
+
+void ScanTest::networkPortIsOneConnectionPerOperation() {
+    // A device server that serves one connection at a time and frees its port
+    // a moment after each: the scan (its settings up to the controller's and
+    // the identification) and an operation after it make one connection each.
+    SimBench bench;
+    sim::Options options;
+    options.configDir = bench.configDir().toStdString();
+    options.makeLink = false;
+    options.settingIndex = 6;
+    sim::SimController sim(options);
+    QVERIFY(sim.start());
+    nettest::OneAtATimeServer server(sim.slavePath(), true, LineSettings[0]);
+    QFile ports(bench.configDir() + "/network-ports");
+    QVERIFY(ports.open(QIODevice::WriteOnly));
+    ports.write(("COM5 " + server.url() + "\n").c_str());
+    ports.close();
+
+    TfrmModule& form = bench.window();
+    ui(form).chkLock->setChecked(false);
+    form.btnScanClick();
+    QVERIFY2(form.session().ControllerFound, qPrintable(bench.status()));
+    QCOMPARE(form.session().ScanCommNo, 5);
+    QCOMPARE(server.served(), 1);
+
+    // Right after the scan's close: the server refuses until it listens again.
+    server.resetCounts();
+    form.btnSetDateClick();
+    QCOMPARE(bench.status(), QString("Set Date Time Ok"));
+    QCOMPARE(server.served(), 1);
 }
 
 namespace {
