@@ -270,6 +270,28 @@ void ScanTest::findsAUsbAdapterThroughTheAutomaticMap() {
     QVERIFY(numbers.readAll().contains("A50285BI"));
 }
 
+namespace {
+
+// A controller at 38400,n,8,1 on a line that only a device server reaches.
+sim::Options lineOnlyController(SimBench& bench) {
+    sim::Options options;
+    options.configDir = bench.configDir().toStdString();
+    options.makeLink = false;
+    options.settingIndex = 6;
+    options.controllerId = "07";
+    return options;
+}
+
+// COM5 is the network port at url, and nothing else is.
+bool makeCom5(SimBench& bench, const std::string& url) {
+    QFile ports(bench.configDir() + "/network-ports");
+    if (!ports.open(QIODevice::WriteOnly)) return false;
+    ports.write(("COM5 " + url + "\n").c_str());
+    return true;
+}
+
+}  // namespace
+
 void ScanTest::findsAControllerBehindSer2netByItsNetworkComNumber() {
     // COM5 is nowhere but in network-ports: ser2net on 127.0.0.1 in front of
     // the simulated controller's pseudo-terminal, the server's own line
@@ -277,19 +299,11 @@ void ScanTest::findsAControllerBehindSer2netByItsNetworkComNumber() {
     // cannot be set through ser2net on a pseudo-terminal).
     if (nettest::Ser2net::program().empty()) QSKIP("ser2net is not installed (apt install ser2net)");
     SimBench bench;
-    sim::Options options;
-    options.configDir = bench.configDir().toStdString();
-    options.makeLink = false;
-    options.settingIndex = 6;
-    options.controllerId = "07";
-    sim::SimController sim(options);
+    sim::SimController sim(lineOnlyController(bench));
     QVERIFY(sim.start());
     nettest::Ser2net server;
     QVERIFY2(server.start(sim.slavePath(), "9600n81"), server.log().c_str());
-    QFile ports(bench.configDir() + "/network-ports");
-    QVERIFY(ports.open(QIODevice::WriteOnly));
-    ports.write(("COM5 " + server.url() + "\n").c_str());
-    ports.close();
+    QVERIFY(makeCom5(bench, server.url()));
 
     TfrmModule& form = bench.window();
     ui(form).chkLock->setChecked(false);
@@ -314,17 +328,10 @@ void ScanTest::networkPortIsOneConnectionPerOperation() {
     // a moment after each: the scan (its settings up to the controller's and
     // the identification) and an operation after it make one connection each.
     SimBench bench;
-    sim::Options options;
-    options.configDir = bench.configDir().toStdString();
-    options.makeLink = false;
-    options.settingIndex = 6;
-    sim::SimController sim(options);
+    sim::SimController sim(lineOnlyController(bench));
     QVERIFY(sim.start());
     nettest::OneAtATimeServer server(sim.slavePath(), true, LineSettings[0]);
-    QFile ports(bench.configDir() + "/network-ports");
-    QVERIFY(ports.open(QIODevice::WriteOnly));
-    ports.write(("COM5 " + server.url() + "\n").c_str());
-    ports.close();
+    QVERIFY(makeCom5(bench, server.url()));
 
     TfrmModule& form = bench.window();
     ui(form).chkLock->setChecked(false);
