@@ -289,9 +289,9 @@ namespace {
 // a late reply) goes out before the next one, unless a purge dropped it.
 class CountingTelnetServer {
 public:
-    Bytes reply = buildReplyFrame("01QX530");
-    Bytes held;
-    bool refuseEven = false;
+    const Bytes reply = buildReplyFrame("01QX530");
+    std::atomic<bool> refuseEven{false};
+    std::atomic<bool> hangUp{false};   // the connection served now is closed from this side
 
     CountingTelnetServer() : listener_(nullptr) {
         thread_ = std::thread([this] {
@@ -309,6 +309,10 @@ public:
     }
     NetworkUrl url() const { return listener_.url(NetworkScheme::Rfc2217); }
     std::atomic<int> connections{0};
+    void hold(Bytes late) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        held_ = std::move(late);
+    }
     // The COM-PORT-OPTION commands received, in order.
     std::vector<int> commands() {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -328,7 +332,7 @@ private:
         sendBytes(fd_, {IAC, WILL, OptionBinary, IAC, DO, OptionBinary, IAC, DO, OptionComPort});
         Bytes sub;
         enum { Data, Iac, Verb, Sub, SubIac } state = Data;
-        while (!stop_) {
+        while (!stop_ && !hangUp) {
             pollfd pfd{fd_, POLLIN, 0};
             if (::poll(&pfd, 1, 20) <= 0) continue;
             uint8_t chunk[256];
@@ -354,8 +358,11 @@ private:
         }
     }
     void answerRequest() {
-        Bytes out = held;
-        held.clear();
+        Bytes out;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            out.swap(held_);
+        }
         out.insert(out.end(), reply.begin(), reply.end());
         sendBytes(fd_, out);
     }
@@ -364,8 +371,8 @@ private:
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             commands_.push_back(sub[1]);
+            if (sub[1] == PurgeData) held_.clear();
         }
-        if (sub[1] == PurgeData) held.clear();
         if (sub[1] == SetParity && refuseEven && sub[2] == ParityEven) sub[2] = ParityNone;
         sub[1] = static_cast<uint8_t>(sub[1] + ServerReplyOffset);
         Bytes answer{IAC, SB};
@@ -380,6 +387,7 @@ private:
     int fd_ = -1;
     std::mutex mutex_;
     std::vector<int> commands_;
+    Bytes held_;
 };
 
 }  // namespace
@@ -394,7 +402,7 @@ TEST(NetworkPort, HeldConnectionChangesTheLineAndPurgesOverTheSameConnection) {
         ASSERT_FALSE(link.open(5, "9600,n,8,1").failed());
         link.close();
         // A reply the server still holds from the step before.
-        server.held = buildReplyFrame("99LATE");
+        server.hold(buildReplyFrame("99LATE"));
         ASSERT_FALSE(link.open(5, "19200,n,8,1").failed());
         const Exchange exchange = link.send("00AC");
         ASSERT_TRUE(exchange.ok()) << linkErrorName(exchange.error);
@@ -427,6 +435,22 @@ TEST(NetworkPort, HeldConnectionSurvivesARefusedLineSetting) {
     ASSERT_FALSE(link.open(5, "9600,n,8,1").failed());
     EXPECT_TRUE(link.send("00AC").ok());
     EXPECT_EQ(server.connections, 1);
+}
+
+TEST(NetworkPort, HeldConnectionTheServerClosedIsMadeAnew) {
+    CountingTelnetServer server;
+    Link link;
+    const NetworkUrl url = server.url();
+    link.setOpener([url](int, const std::string& setting) { return NetworkPort::open(url, setting); });
+    ConnectionHold hold(link);
+    ASSERT_FALSE(link.open(5, "9600,n,8,1").failed());
+    link.close();
+    server.hangUp = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.hangUp = false;
+    ASSERT_FALSE(link.open(5, "19200,n,8,1").failed());
+    EXPECT_TRUE(link.send("00AC").ok());
+    EXPECT_EQ(server.connections, 2);
 }
 
 TEST(NetworkPort, RefusalRightAfterOwnCloseIsTriedAgain) {
