@@ -390,13 +390,21 @@ private:
     Bytes held_;
 };
 
+// A link whose port 5 is the counting server.
+struct LinkToServer {
+    CountingTelnetServer server;
+    Link link;
+    LinkToServer() {
+        link.setOpener([url = server.url()](int, const std::string& setting) { return NetworkPort::open(url, setting); });
+    }
+};
+
 }  // namespace
 
 TEST(NetworkPort, HeldConnectionChangesTheLineAndPurgesOverTheSameConnection) {
-    CountingTelnetServer server;
-    Link link;
-    const NetworkUrl url = server.url();
-    link.setOpener([url](int, const std::string& setting) { return NetworkPort::open(url, setting); });
+    LinkToServer rig;
+    CountingTelnetServer& server = rig.server;
+    Link& link = rig.link;
     {
         ConnectionHold hold(link);
         ASSERT_FALSE(link.open(5, "9600,n,8,1").failed());
@@ -424,11 +432,10 @@ TEST(NetworkPort, HeldConnectionChangesTheLineAndPurgesOverTheSameConnection) {
 }
 
 TEST(NetworkPort, HeldConnectionSurvivesARefusedLineSetting) {
-    CountingTelnetServer server;
+    LinkToServer rig;
+    CountingTelnetServer& server = rig.server;
+    Link& link = rig.link;
     server.refuseEven = true;
-    Link link;
-    const NetworkUrl url = server.url();
-    link.setOpener([url](int, const std::string& setting) { return NetworkPort::open(url, setting); });
     ConnectionHold hold(link);
     EXPECT_EQ(link.open(5, "19200,e,8,1").error, LinkError::LineSettingRefused);
     EXPECT_EQ(link.open(5, "9600,e,8,1").error, LinkError::LineSettingRefused);
@@ -438,10 +445,9 @@ TEST(NetworkPort, HeldConnectionSurvivesARefusedLineSetting) {
 }
 
 TEST(NetworkPort, HeldConnectionTheServerClosedIsMadeAnew) {
-    CountingTelnetServer server;
-    Link link;
-    const NetworkUrl url = server.url();
-    link.setOpener([url](int, const std::string& setting) { return NetworkPort::open(url, setting); });
+    LinkToServer rig;
+    CountingTelnetServer& server = rig.server;
+    Link& link = rig.link;
     ConnectionHold hold(link);
     ASSERT_FALSE(link.open(5, "9600,n,8,1").failed());
     link.close();
