@@ -168,11 +168,14 @@ void TfrmModule::btnScanClick() {
     processMessages();
 
     session_.ControllerFound = false;
+    // The find and the identification over one network connection.
+    ConnectionHold hold(session_.link());
     FindView findView(*this, input);
     const ops::FindResult found =
         ops::findController(session_.link(), ops::FindInputs{session_.lastPlace(), chkLock->isChecked()}, findView);
     endScanProgress();
     if (!found.found) {
+        hold.end();
         busy.leave();
         scanFoundNothing(found);
         return;
@@ -190,6 +193,7 @@ void TfrmModule::btnScanClick() {
     IdentifyView identifyView(*this);
     const ops::Identity identity =
         ops::identifyController(session_.link(), session_.lastPlace(), session_.ControllerID, identifyView);
+    hold.end();
     session_.ControllerFound = identity.identified;
     busy.leave();
     scanIdentified(identity.identified, identity.failure);
@@ -273,6 +277,8 @@ void TfrmModule::btnProcessClick() {
     if (!startsNewTestRun(processHandlerActive_)) return;
     ContinuousTestSession run(*this, btnProcess, Msg(WindowText::CancelAutoTest), btnDIDO, lockedByTests_,
                               processHandlerActive_);
+    // The whole test over one network connection.
+    const ConnectionHold hold(session_.link());
     // Each step opens and closes the port itself and shows its own outcome.
     btnSetDateClick();
     session_.link().pause(100);

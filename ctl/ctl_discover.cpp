@@ -57,7 +57,7 @@ CtlStatus CtlRun::discover(PlaceTask& /*at*/) {
     std::vector<DeviceOpener> openers;
     {
         ComPortMap map(configDir_);
-        const PortReport mapped = portReport(map);
+        const PortReport mapped = portReport(map, false);
         for (int comNo = FirstComNumber; comNo <= LastComNumber; ++comNo) {
             PortFound port;
             port.comNo = comNo;
@@ -74,6 +74,8 @@ CtlStatus CtlRun::discover(PlaceTask& /*at*/) {
     work.opener = [&openers](std::size_t index) { return openers[index]; };
     work.trace = [this](const TraceEvent& event) { trace_.write(event); };
     work.work = [this, &ports, &stop, onlySetting](std::size_t index, Link& link, const Post& post) {
+        // The scan of the port and the identification over one network connection.
+        const ConnectionHold hold(link);
         PortFound port = ports[index];   // a copy: the thread writes nothing shared
         if (port.device.empty()) {
             port.find.tried.comNo = port.comNo;
@@ -114,7 +116,8 @@ CtlStatus CtlRun::discover(PlaceTask& /*at*/) {
         CtlEvent event;
         event.text = tableLine(&port);
         event.json.add("event", "controller").add("com", port.comNo).add("device", port.device)
-            .add("line", port.find.place.lineSetting).add("lineIndex", port.find.place.lineIndex)
+            .add("line", rawNetworkPort(port.comNo, {}) ? ServersLine : port.find.place.lineSetting)
+            .add("lineIndex", port.find.place.lineIndex)
             .add("id", port.find.controllerId).add("identified", port.identity.identified);
         if (port.identity.haveVersion) event.json.add("model", port.identity.model).add("version", port.identity.version);
         if (port.identity.haveSerial) event.json.add("serial", port.identity.serial);

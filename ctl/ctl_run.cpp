@@ -9,6 +9,8 @@
 #include "i18n/reasons.h"
 #include "i18n/scan_summary.h"
 #include "link/com_map.h"
+#include "link/network_ports_file.h"
+#include "link/network_url.h"
 #include "link/port_report.h"
 #include "trace/trace_format.h"
 #include "qx_version.h"
@@ -115,6 +117,9 @@ CtlStatus CtlRun::run() {
     if (at.size() > 1) return runOnSeveral(command, std::move(at));
     if (!at.front().device.empty()) link_.setOpener(deviceOpener(at.front().device));
     PlaceTask task{link_, at.front(), [](const Report& report) { report(); }};
+    // The whole command over one network connection: the find of the ID and
+    // the operation, the auto test's steps.
+    const ConnectionHold hold(link_);
     return (this->*command.run)(task);
 }
 
@@ -131,6 +136,7 @@ std::vector<Where> CtlRun::places() const {
             at.place.lineIndex = settings_.scanBaudRateNo;
             at.place.lineSetting = settings_.scanBaudRate;
         }
+        at.lineIsServers = rawNetworkPort(at.place.comNo, at.device);
         return at;
     };
     std::vector<Where> at;
@@ -145,7 +151,7 @@ CtlStatus CtlRun::runOnSeveral(const CtlCommandSpec& command, std::vector<Where>
     std::vector<DeviceOpener> openers;
     {
         ComPortMap map(configDir_);
-        const PortReport mapped = portReport(map);
+        const PortReport mapped = portReport(map, false);
         for (Where& at : places) {
             at.several = true;
             openers.push_back(at.device.empty() ? mappedPortOpener(mapped, at.place.comNo) : deviceOpener(at.device));
@@ -158,6 +164,7 @@ CtlStatus CtlRun::runOnSeveral(const CtlCommandSpec& command, std::vector<Where>
     work.trace = [this](const TraceEvent& event) { trace_.write(event); };
     work.work = [&](std::size_t index, Link& link, const Post& post) {
         PlaceTask task{link, places[index], post};
+        const ConnectionHold hold(link);
         const CtlStatus status = (this->*command.run)(task);
         post([&statuses, index, status] { statuses[index] = status; });
     };
@@ -214,7 +221,7 @@ CtlEvent CtlRun::resultEvent(const char* name, bool success, const std::string& 
     event.json.add("event", name).add("success", success).add("message", text);
     if (at.device.empty()) event.json.add("com", at.place.comNo);
     else event.json.add("device", at.device);
-    event.json.add("line", at.place.lineSetting);
+    event.json.add("line", at.lineIsServers ? ServersLine : at.place.lineSetting);
     if (!success && failure.failed()) {
         event.json.add("error", linkErrorName(failure.error)).add("reason", reason(failure));
     }
@@ -340,7 +347,9 @@ CtlStatus CtlRun::scan(PlaceTask& at) {
     const ops::Identity identity = ops::identifyController(at.link, found.place, found.controllerId);
     const std::string suffix = " : #" + std::to_string(found.place.comNo) + ")";
     const std::string text = message(identity.identified ? Message::InfoOk : Message::InfoError) + suffix;
-    CtlEvent event = resultEvent("scan", identity.identified, text, Where{found.place, {}, false}, identity.failure);
+    Where where{found.place, {}, false};
+    where.lineIsServers = rawNetworkPort(found.place.comNo, {});
+    CtlEvent event = resultEvent("scan", identity.identified, text, where, identity.failure);
     event.json.add("lineIndex", found.place.lineIndex).add("id", found.controllerId).add("saved", saved);
     event.text += "\n  port:     " + placeText(found.place, {}) + "\n  ID:       " + found.controllerId;
     addIdentity(event, identity);
@@ -427,7 +436,32 @@ CtlStatus CtlRun::factoryDefault(PlaceTask& at) {
     });
 }
 
+std::optional<NetworkUrl> CtlRun::networkUrl(int comNo, const std::string& device) const {
+    if (!device.empty()) return parseNetworkUrl(device).url;
+    const NetworkPorts ports = loadNetworkPorts(configDir_);
+    if (const auto found = ports.ports.find(comNo); found != ports.ports.end()) return found->second;
+    return std::nullopt;
+}
+
+bool CtlRun::rawNetworkPort(int comNo, const std::string& device) const {
+    const std::optional<NetworkUrl> url = networkUrl(comNo, device);
+    return url && url->scheme == NetworkScheme::Raw;
+}
+
 CtlStatus CtlRun::lineSetting(PlaceTask& at) {
+    if (at.where.lineIsServers) {
+        // Nothing is sent, not even the find of the ID: the controller would
+        // change its setting and the device server would not.
+        LinkFailure fixed;
+        fixed.error = LinkError::LineSettingRefused;
+        fixed.lineSettingIsServers = true;
+        fixed.comNo = at.where.device.empty() ? at.where.place.comNo : 0;
+        fixed.device = networkUrl(at.where.place.comNo, at.where.device)->text();
+        ops::Outcome outcome;
+        outcome.message = Message::SetModuleBaudRateError;
+        outcome.failure = fixed;
+        return outcomeReport(at, "line-setting", outcome, {});
+    }
     CtlStatus refused = CtlStatus::Success;
     const auto id = controllerIdOrReport(at, "line-setting", Message::SetModuleBaudRateError, refused);
     if (!id) return refused;

@@ -12,6 +12,7 @@
 #include "ctl/place_threads.h"
 #include "link/config_file_problem.h"
 #include "link/link.h"
+#include "link/network_url.h"
 #include "ops/sequences.h"
 #include "store/settings.h"
 #include "trace/trace_sink.h"
@@ -27,6 +28,9 @@ enum class CtlStatus : int {
 
 // The worse of two statuses: a port problem over a controller's failure over success.
 CtlStatus worse(CtlStatus a, CtlStatus b);
+
+// The JSON `line` of a raw TCP port, whose line setting is the device server's.
+inline constexpr const char* ServersLine = "server";
 
 // What the commands' files share.
 // "COM3 19200,e,8,1" or "/dev/ttyUSB0 19200,e,8,1".
@@ -66,6 +70,7 @@ struct Where {
     ops::Place place;        // comNo 0 for a device
     std::string device;      // empty: place.comNo
     bool several = false;    // one of several places: its results one line each, prefixed by its name
+    bool lineIsServers = false;   // a raw TCP port: its line setting is the device server's, not ours
 
     std::string name() const { return device.empty() ? "COM" + std::to_string(place.comNo) : device; }
 };
@@ -106,6 +111,11 @@ public:
     CtlStatus watch(PlaceTask& at);
     CtlStatus autoTest(PlaceTask& at);
     CtlStatus ports(PlaceTask& at);
+    // True when the place is a raw TCP port (by its URL, or COM n's in
+    // network-ports): its line setting is the device server's.
+    bool rawNetworkPort(int comNo, const std::string& device) const;
+    // The URL of a network port given by --device or in network-ports.
+    std::optional<NetworkUrl> networkUrl(int comNo, const std::string& device) const;
     // ports as given: the list, or an edit of the network-ports file.
     CtlStatus portsCommand(PlaceTask& at);
 

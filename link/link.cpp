@@ -72,8 +72,11 @@ LinkFailure Link::finishOpen(int comNo, const std::string& lineSetting, OpenResu
     event.outcome = result.failure.error;
     if (result.failure.failed()) event.failure = result.failure;
     else event.text = result.failure.device;
-    if (device_ && !note.empty()) event.text += " (" + note + ")";
-    else if (device_ && !device_->traceNote().empty()) event.text += " (" + device_->traceNote() + ")";
+    if (device_) {
+        std::string notes = note;
+        if (!device_->traceNote().empty()) notes += (notes.empty() ? "" : "; ") + device_->traceNote();
+        if (!notes.empty()) event.text += " (" + notes + ")";
+    }
     notifyTrace(std::move(event));
     return result.failure;
 }

@@ -174,12 +174,18 @@ private:
 class ConnectionHold {
 public:
     explicit ConnectionHold(Link& link) : link_(link) { link_.holdConnection(); }
-    ~ConnectionHold() { link_.releaseConnection(); }
+    ~ConnectionHold() { end(); }
     ConnectionHold(const ConnectionHold&) = delete;
     ConnectionHold& operator=(const ConnectionHold&) = delete;
+    // Ends the hold before the scope does.
+    void end() {
+        if (held_) link_.releaseConnection();
+        held_ = false;
+    }
 
 private:
     Link& link_;
+    bool held_ = true;
 };
 
 // Keeps a port open for one scope and closes it on every path out.

@@ -181,11 +181,11 @@ LinkFailure NetworkPort::setLine(const std::string& lineSetting, const OpenWait&
     if (!flushOutgoing()) return fail(LinkError::ConnectionClosed);
     // The server answers in order: the purge before the setting, so a server
     // that leaves the purge unanswered is not waited for once the setting is.
-    const bool stillPending = !negotiate(wait, negotiationTimeoutMs_, [this, &setting] {
+    const bool notStopped = negotiate(wait, negotiationTimeoutMs_, [this, &setting] {
         if (closed_) return true;
         return setting ? telnet_->setting() != telnet::Client::Setting::Waiting : telnet_->purgeAnswered();
     });
-    if (stillPending) return fail(LinkError::Stopped);
+    if (!notStopped) return fail(LinkError::Stopped);
     if (closed_) return fail(LinkError::ConnectionClosed);
     if (!setting) return result;
     switch (telnet_->setting()) {
@@ -201,11 +201,12 @@ LinkFailure NetworkPort::reopen(const std::string& lineSetting, const OpenWait& 
     LinkFailure result;
     result.device = url_.text();
     if (!closed_ && telnet_) result = setLine(lineSetting, wait, true);
-    if (closed_) result.error = LinkError::ConnectionClosed;
     // Whatever came before the server's answers was sent before the purge: it
-    // answers nothing asked from now on.
+    // answers nothing asked from now on. Reading it also shows a connection
+    // the server closed while it was kept.
     static_cast<void>(discardPending());
     wroteOnce_ = false;
+    if (closed_) result.error = LinkError::ConnectionClosed;
     return result;
 }
 

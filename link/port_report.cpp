@@ -66,7 +66,7 @@ void checkAvailability(std::vector<PortReportEntry>& entries, const std::string&
 }
 
 // The network ports of network-ports take their numbers over from the map.
-void addNetworkPorts(PortReport& report, const std::string& configDir) {
+void addNetworkPorts(PortReport& report, const std::string& configDir, bool probe) {
     const NetworkPorts ports = loadNetworkPorts(configDir);
     if (!ports.fileProblem.ok()) report.networkPortsProblems.push_back(ports.fileProblem);
     report.networkPortsProblems.insert(report.networkPortsProblems.end(), ports.unreadable.begin(),
@@ -83,7 +83,7 @@ void addNetworkPorts(PortReport& report, const std::string& configDir) {
         entry.devicePath = url.text();
         entry.driver = url.scheme == NetworkScheme::Rfc2217 ? "RFC 2217" : "raw TCP";
         entry.serversLineSetting = url.scheme == NetworkScheme::Raw;
-        entry.availability = probeNetworkPort(url);
+        if (probe) entry.availability = probeNetworkPort(url);
         entry.label = portLabel(entry);
         report.entries.push_back(std::move(entry));
     }
@@ -124,7 +124,7 @@ void describeDevice(LinkFailure& failure, const PortReportEntry& entry) {
     failure.onboardDevice = entry.onboard;
 }
 
-PortReport portReport(ComPortMap& map) {
+PortReport portReport(ComPortMap& map, bool probeNetwork) {
     const ComMapView view = map.view(DiscoveryDetail::Full);
     PortReport report;
     report.manualMap = view.manual;
@@ -132,7 +132,7 @@ PortReport portReport(ComPortMap& map) {
     report.numbersStatus = view.numbersStatus;
     report.entries = mapEntries(view);
     checkAvailability(report.entries, map.root());
-    addNetworkPorts(report, map.configDir());
+    addNetworkPorts(report, map.configDir(), probeNetwork);
     return report;
 }
 

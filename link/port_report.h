@@ -40,8 +40,11 @@ struct PortReport {
 
 // The whole report; looks at the system afresh. The COM numbers that
 // network-ports gives to network ports are theirs, whatever device the map
-// would give them; whether such a port answers a connect is tried now.
-PortReport portReport(ComPortMap& map);
+// would give them; whether such a port answers a connect is tried now, unless
+// probeNetwork is false: a command that goes on to open the ports needs only
+// the map, and a connect of its own before the operation's would be a second
+// connection to a server that may take one at a time.
+PortReport portReport(ComPortMap& map, bool probeNetwork = true);
 
 // The entry of one COM number, for the reason beside a failed open; nullopt
 // when no device has that number.

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "../network/one_at_a_time_server.h"
 #include "ctl_process.h"
 #include "link/commands.h"
 #include "sim/sim_controller.h"
@@ -154,11 +155,13 @@ protected:
         fs::remove_all(home_);
     }
 
-    sim::SimController& addController(int com = 3, int setting = 5) {
+    // linked: a ports/COMn link to it; else a line that only a device server reaches.
+    sim::SimController& addController(int com = 3, int setting = 5, bool linked = true) {
         sim::Options options;
         options.configDir = configDir_.string();
         options.comNumber = com;
         options.settingIndex = setting;
+        options.makeLink = linked;
         sims_.push_back(std::make_unique<sim::SimController>(options));
         EXPECT_TRUE(sims_.back()->start());
         return *sims_.back();
@@ -1153,4 +1156,82 @@ TEST_F(CtlEndToEnd, ATricklingLineNeitherHoldsACommandNorKeepsAStopWaiting) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_EQ(stopped.status, 1) << stopped.err;
     EXPECT_TRUE(contains(stopped.err, "discover stopped by SIGTERM")) << stopped.err;
+}
+
+// Against a device server that serves one connection at a time and counts
+// them, every command on a network port makes one connection: the scan of
+// the port through its line settings, the identification, each operation,
+// the auto test's steps and its watch.
+TEST_F(CtlEndToEnd, NetworkPortIsOneConnectionPerCommand) {
+    sim::SimController& controller = addController(5, 5, false);
+    nettest::OneAtATimeServer server(controller.slavePath(), true, LineSettings[0]);
+    std::ofstream(configDir_ / "network-ports") << "COM5 " << server.url() << "\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int connections;
+    };
+    const Case cases[] = {
+        {"scan: COM5 through its settings until one answers", {"scan"}, 1},
+        {"scan: the quick try at the saved place", {"scan"}, 1},
+        {"info", {"info"}, 1},
+        {"set-clock", {"set-clock"}, 1},
+        {"alarm", {"alarm", "off"}, 1},
+        {"card", {"card", "12345678"}, 1},
+        {"send", {"send", "DB"}, 1},
+        {"line-setting", {"line-setting", "5"}, 1},
+        {"factory-default", {"factory-default"}, 1},
+        {"watch", {"watch", "--seconds", "1"}, 1},
+        {"auto-test", {"auto-test", "--seconds", "1"}, 1},
+        {"discover", {"discover"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.resetCounts();
+        ASSERT_TRUE(server.waitUntilListening());
+        const Finished done = ctl(c.args);
+        EXPECT_EQ(done.status, 0) << done.out << done.err;
+        EXPECT_EQ(server.served(), c.connections);
+    }
+
+    // A quick try at a setting the controller does not talk at, then the full
+    // scan: the server refuses for a moment after the quick try's connection
+    // ended, and the scan waits for it instead of giving COM5 up.
+    writeSettings("\"ScanCommNo\"=dword:00000005\n\"ScanBaudRate\"=\"9600,n,8,1\"\n\"ScanBaudRateNo\"=dword:00000002\n");
+    ASSERT_TRUE(server.waitUntilListening());
+    server.resetCounts();
+    const Finished rescan = ctl({"scan", "--json"});
+    EXPECT_EQ(rescan.status, 0) << rescan.out << rescan.err;
+    EXPECT_EQ(server.served(), 2);
+}
+
+// A raw TCP port's line is the device server's: the line setting is refused
+// before anything goes out, and the JSON says whose the line is.
+TEST_F(CtlEndToEnd, RawNetworkPortLineIsTheServers) {
+    sim::SimController& controller = addController(6, 7, false);
+    nettest::OneAtATimeServer server(controller.slavePath(), false, LineSettings[7]);
+    std::ofstream(configDir_ / "network-ports") << "COM6 " << server.url() << "\n";
+
+    const Finished info = ctl({"--port", "6", "info", "--json"});
+    EXPECT_EQ(info.status, 0) << info.out << info.err;
+    const auto events = jsonObjects(info.out);
+    ASSERT_EQ(events.size(), 1u) << info.out;
+    EXPECT_EQ(events[0]["line"].toString(), "server");
+    EXPECT_EQ(server.served(), 1);
+    ASSERT_TRUE(server.waitUntilListening());
+
+    const std::size_t requests = controller.payloads().size();
+    for (const auto& args : {std::vector<std::string>{"--port", "6", "line-setting", "3", "--json"},
+                             std::vector<std::string>{"--device", server.url(), "line-setting", "3", "--json"}}) {
+        SCOPED_TRACE(args[1]);
+        server.resetCounts();
+        const Finished refused = ctl(args);
+        EXPECT_EQ(refused.status, 3) << refused.out << refused.err;
+        const auto result = jsonObjects(refused.out);
+        ASSERT_EQ(result.size(), 1u) << refused.out;
+        EXPECT_EQ(result[0]["error"].toString(), "line-setting-refused");
+        EXPECT_EQ(result[0]["line"].toString(), "server");
+        EXPECT_EQ(server.bytesToLine(), 0u);
+        EXPECT_EQ(controller.payloads().size(), requests);
+    }
 }

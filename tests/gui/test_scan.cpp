@@ -20,6 +20,7 @@
 #include "link/link.h"
 #include "support_sim.h"
 #include "test_machine.h"
+#include "../network/one_at_a_time_server.h"
 #include "../network/ser2net_server.h"
 #include "../ops/scripted_controller.h"
 
@@ -44,6 +45,7 @@ private slots:
     void escStopsTheScanAfterTheTryUnderWay();
     void findsAUsbAdapterThroughTheAutomaticMap();
     void findsAControllerBehindSer2netByItsNetworkComNumber();
+    void networkPortIsOneConnectionPerOperation();
 };
 
 void ScanTest::firstScanStartsAtCom1AndIdentifies() {
@@ -334,6 +336,28 @@ void ScanTest::findsAUsbAdapterThroughTheAutomaticMap() {
     QVERIFY(numbers.readAll().contains("A50285BI"));
 }
 
+namespace {
+
+// A controller at 38400,n,8,1 on a line that only a device server reaches.
+sim::Options lineOnlyController(SimBench& bench) {
+    sim::Options options;
+    options.configDir = bench.configDir().toStdString();
+    options.makeLink = false;
+    options.settingIndex = 6;
+    options.controllerId = "07";
+    return options;
+}
+
+// COM5 is the network port at url, and nothing else is.
+bool makeCom5(SimBench& bench, const std::string& url) {
+    QFile ports(bench.configDir() + "/network-ports");
+    if (!ports.open(QIODevice::WriteOnly)) return false;
+    ports.write(("COM5 " + url + "\n").c_str());
+    return true;
+}
+
+}  // namespace
+
 void ScanTest::findsAControllerBehindSer2netByItsNetworkComNumber() {
     // COM5 is nowhere but in network-ports: ser2net on 127.0.0.1 in front of
     // the simulated controller's pseudo-terminal, the server's own line
@@ -341,19 +365,11 @@ void ScanTest::findsAControllerBehindSer2netByItsNetworkComNumber() {
     // cannot be set through ser2net on a pseudo-terminal).
     if (nettest::Ser2net::program().empty()) QSKIP("ser2net is not installed (apt install ser2net)");
     SimBench bench;
-    sim::Options options;
-    options.configDir = bench.configDir().toStdString();
-    options.makeLink = false;
-    options.settingIndex = 6;
-    options.controllerId = "07";
-    sim::SimController sim(options);
+    sim::SimController sim(lineOnlyController(bench));
     QVERIFY(sim.start());
     nettest::Ser2net server;
     QVERIFY2(server.start(sim.slavePath(), "9600n81"), server.log().c_str());
-    QFile ports(bench.configDir() + "/network-ports");
-    QVERIFY(ports.open(QIODevice::WriteOnly));
-    ports.write(("COM5 " + server.url() + "\n").c_str());
-    ports.close();
+    QVERIFY(makeCom5(bench, server.url()));
 
     TfrmModule& form = bench.window();
     ui(form).chkLock->setChecked(false);
@@ -371,6 +387,30 @@ void ScanTest::findsAControllerBehindSer2netByItsNetworkComNumber() {
     QCOMPARE(last.baud, 38400);
     QVERIFY(bench.settingsText().contains("\"ScanCommNo\"=dword:00000005"));
     QVERIFY(bench.settingsText().contains("\"ScanBaudRate\"=\"38400,n,8,1\""));
+}
+
+void ScanTest::networkPortIsOneConnectionPerOperation() {
+    // A device server that serves one connection at a time and frees its port
+    // a moment after each: the scan (its settings up to the controller's and
+    // the identification) and an operation after it make one connection each.
+    SimBench bench;
+    sim::SimController sim(lineOnlyController(bench));
+    QVERIFY(sim.start());
+    nettest::OneAtATimeServer server(sim.slavePath(), true, LineSettings[0]);
+    QVERIFY(makeCom5(bench, server.url()));
+
+    TfrmModule& form = bench.window();
+    ui(form).chkLock->setChecked(false);
+    form.btnScanClick();
+    QVERIFY2(form.session().ControllerFound, qPrintable(bench.status()));
+    QCOMPARE(form.session().ScanCommNo, 5);
+    QCOMPARE(server.served(), 1);
+
+    // Right after the scan's close: the server refuses until it listens again.
+    server.resetCounts();
+    form.btnSetDateClick();
+    QCOMPARE(bench.status(), QString("Set Date Time Ok"));
+    QCOMPARE(server.served(), 1);
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include "link/link.h"
 #include "link/network_port.h"
 #include "link/telnet_client.h"
+#include "../../network/one_at_a_time_server.h"
 
 using namespace telnet;
 
@@ -34,18 +35,8 @@ public:
     using Serve = std::function<void(int fd)>;
     // port 0: one the system picks.
     explicit LoopbackServer(Serve serve, int backlog = 4, uint16_t port = 0) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        (void)::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        ::listen(listener_, backlog);
+        listener_ = nettest::listenOnLoopback(port, backlog, port_);
+        EXPECT_GE(listener_, 0);
         if (serve)
             thread_ = std::thread([this, serve = std::move(serve)] {
                 pollfd pfd{listener_, POLLIN, 0};
@@ -423,9 +414,9 @@ namespace {
 // a late reply) goes out before the next one, unless a purge dropped it.
 class CountingTelnetServer {
 public:
-    Bytes reply = buildReplyFrame("01QX530");
-    Bytes held;
-    bool refuseEven = false;
+    const Bytes reply = buildReplyFrame("01QX530");
+    std::atomic<bool> refuseEven{false};
+    std::atomic<bool> hangUp{false};   // the connection served now is closed from this side
 
     CountingTelnetServer() : listener_(nullptr) {
         thread_ = std::thread([this] {
@@ -443,6 +434,10 @@ public:
     }
     NetworkUrl url() const { return listener_.url(NetworkScheme::Rfc2217); }
     std::atomic<int> connections{0};
+    void hold(Bytes late) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        held_ = std::move(late);
+    }
     // The COM-PORT-OPTION commands received, in order.
     std::vector<int> commands() {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -462,7 +457,7 @@ private:
         sendBytes(fd_, {IAC, WILL, OptionBinary, IAC, DO, OptionBinary, IAC, DO, OptionComPort});
         Bytes sub;
         enum { Data, Iac, Verb, Sub, SubIac } state = Data;
-        while (!stop_) {
+        while (!stop_ && !hangUp) {
             pollfd pfd{fd_, POLLIN, 0};
             if (::poll(&pfd, 1, 20) <= 0) continue;
             uint8_t chunk[256];
@@ -488,8 +483,11 @@ private:
         }
     }
     void answerRequest() {
-        Bytes out = held;
-        held.clear();
+        Bytes out;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            out.swap(held_);
+        }
         out.insert(out.end(), reply.begin(), reply.end());
         sendBytes(fd_, out);
     }
@@ -498,8 +496,8 @@ private:
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             commands_.push_back(sub[1]);
+            if (sub[1] == PurgeData) held_.clear();
         }
-        if (sub[1] == PurgeData) held.clear();
         if (sub[1] == SetParity && refuseEven && sub[2] == ParityEven) sub[2] = ParityNone;
         sub[1] = static_cast<uint8_t>(sub[1] + ServerReplyOffset);
         Bytes answer{IAC, SB};
@@ -514,21 +512,30 @@ private:
     int fd_ = -1;
     std::mutex mutex_;
     std::vector<int> commands_;
+    Bytes held_;
+};
+
+// A link whose port 5 is the counting server.
+struct LinkToServer {
+    CountingTelnetServer server;
+    Link link;
+    LinkToServer() {
+        link.setOpener([url = server.url()](int, const std::string& setting) { return NetworkPort::open(url, setting); });
+    }
 };
 
 }  // namespace
 
 TEST(NetworkPort, HeldConnectionChangesTheLineAndPurgesOverTheSameConnection) {
-    CountingTelnetServer server;
-    Link link;
-    const NetworkUrl url = server.url();
-    link.setOpener([url](int, const std::string& setting) { return NetworkPort::open(url, setting); });
+    LinkToServer rig;
+    CountingTelnetServer& server = rig.server;
+    Link& link = rig.link;
     {
         ConnectionHold hold(link);
         ASSERT_FALSE(link.open(5, "9600,n,8,1").failed());
         link.close();
         // A reply the server still holds from the step before.
-        server.held = buildReplyFrame("99LATE");
+        server.hold(buildReplyFrame("99LATE"));
         ASSERT_FALSE(link.open(5, "19200,n,8,1").failed());
         const Exchange exchange = link.send("00AC");
         ASSERT_TRUE(exchange.ok()) << linkErrorName(exchange.error);
@@ -550,17 +557,31 @@ TEST(NetworkPort, HeldConnectionChangesTheLineAndPurgesOverTheSameConnection) {
 }
 
 TEST(NetworkPort, HeldConnectionSurvivesARefusedLineSetting) {
-    CountingTelnetServer server;
+    LinkToServer rig;
+    CountingTelnetServer& server = rig.server;
+    Link& link = rig.link;
     server.refuseEven = true;
-    Link link;
-    const NetworkUrl url = server.url();
-    link.setOpener([url](int, const std::string& setting) { return NetworkPort::open(url, setting); });
     ConnectionHold hold(link);
     EXPECT_EQ(link.open(5, "19200,e,8,1").error, LinkError::LineSettingRefused);
     EXPECT_EQ(link.open(5, "9600,e,8,1").error, LinkError::LineSettingRefused);
     ASSERT_FALSE(link.open(5, "9600,n,8,1").failed());
     EXPECT_TRUE(link.send("00AC").ok());
     EXPECT_EQ(server.connections, 1);
+}
+
+TEST(NetworkPort, HeldConnectionTheServerClosedIsMadeAnew) {
+    LinkToServer rig;
+    CountingTelnetServer& server = rig.server;
+    Link& link = rig.link;
+    ConnectionHold hold(link);
+    ASSERT_FALSE(link.open(5, "9600,n,8,1").failed());
+    link.close();
+    server.hangUp = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.hangUp = false;
+    ASSERT_FALSE(link.open(5, "19200,n,8,1").failed());
+    EXPECT_TRUE(link.send("00AC").ok());
+    EXPECT_EQ(server.connections, 2);
 }
 
 TEST(NetworkPort, RefusalRightAfterOwnCloseIsTriedAgain) {
