@@ -56,9 +56,7 @@ void TfrmModule::showScanFailures(const std::vector<ops::PortTry>& ports, bool s
         facts.limit = SettingLimit::BoxTicked;
         facts.onlySetting = LineSettings[session_.lastPlace().lineIndex];
     }
-    const std::string folder = configDirectory();
-    if (manualMapIsEmpty(folder)) facts.emptyMapFolder = folder;
-    facts.beyondReach = portsBeyondReach(ComPortMap(folder).view(DiscoveryDetail::Names).devices);
+    facts.beyondReach = portsBeyondReach(ComPortMap(configDirectory()).view(DiscoveryDetail::Names).devices);
     const ScanSummary summary = scanSummary(facts, session_.LanguageNo);
     setPanelNote(pnMsg, summary.text);
     if (summary.leadsWithAction) popUpNote(summary.text);

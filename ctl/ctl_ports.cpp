@@ -85,7 +85,7 @@ CtlStatus CtlRun::ports(PlaceTask& /*at*/) {
         // A map by hand with no link decides the whole list: say so first.
         std::string closing;
         if (report.manualMap && manualMapIsEmpty(configDir_))
-            closing = emptyManualMapText(configDir_, language_).toStdString();
+            closing = emptyMapText(configDir_, language_);
         else if (report.entries.empty())
             closing = noPortsText(language_).toStdString();
         else

@@ -59,7 +59,7 @@ std::string oneLine(const std::string& text) {
 CtlStatus worse(CtlStatus a, CtlStatus b) { return static_cast<int>(a) >= static_cast<int>(b) ? a : b; }
 
 std::string noPortToScanText(const std::string& configDir, int language) {
-    if (manualMapIsEmpty(configDir)) return emptyManualMapText(configDir, language).toStdString();
+    if (manualMapIsEmpty(configDir)) return emptyMapText(configDir, language);
     return noNumberedPortText(language).toStdString();
 }
 

@@ -182,12 +182,29 @@ const Words LineSettingFixed = {
      "請在裝置伺服器上設定通訊參數，或改用 rfc2217:// URL 連接這個連接埠。"},
 };
 
+// The folder ports/ is there with no link in it: what that does and how to undo it.
+const Text EmptyMapAdvice = {
+    "The folder {folder}/ports is empty, so no serial port has a COM number: remove the folder to number the "
+    "machine's ports automatically, or put a link COMn to a device in it.",
+    "文件夹 {folder}/ports 是空的，因此没有串口获得串口号：请删除该文件夹，让本机的串口自动编号，"
+    "或在其中放入指向设备的链接 COMn。",
+    "資料夾 {folder}/ports 是空的，因此沒有串口獲得串口號：請刪除該資料夾，讓本機的串口自動編號，"
+    "或在其中放入指向裝置的連結 COMn。",
+};
+
 // A device given by its path, not by a COM number.
 const Words NoSuchDevice = {
     {"no such device", "没有这个设备", "沒有這個裝置"},
     {"Nothing is at this path: check the name (qx530ctl ports lists the serial devices), or plug in the adapter.",
      "这个路径上没有设备：请检查名称（qx530ctl ports 会列出串口设备），或插上转接器。",
      "這個路徑上沒有裝置：請檢查名稱（qx530ctl ports 會列出串列裝置），或插上轉接器。"},
+    false,
+    {"missing (not plugged in)", "不存在（未插上）", "不存在（未插上）"},
+};
+
+const Words NoSuchPortEmptyMap = {
+    {"no such port", "没有这个串口", "沒有這個串口"},
+    EmptyMapAdvice,
     false,
     {"missing (not plugged in)", "不存在（未插上）", "不存在（未插上）"},
 };
@@ -259,6 +276,7 @@ const Words& wordsFor(const LinkFailure& f) {
     case LinkError::LineSettingRefused:
         return f.lineSettingIsServers ? LineSettingFixed : rowOf(f.error).words;
     case LinkError::NoSuchPort:
+        if (!f.emptyMapFolder.empty()) return NoSuchPortEmptyMap;
         return f.comNo == 0 && !f.device.empty() ? NoSuchDevice : rowOf(f.error).words;
     default:
         return rowOf(f.error).words;
@@ -278,6 +296,7 @@ std::string filled(const char* pattern, const LinkFailure& f, int language) {
     replaceAll(text, "{fix}", groupFixCommand(f));
     replaceAll(text, "{holder}", holderNames(f.holders, language));
     replaceAll(text, "{max}", std::to_string(Link::MaxPayloadLength));
+    replaceAll(text, "{folder}", f.emptyMapFolder);
     return text;
 }
 
@@ -375,6 +394,12 @@ std::string failureText(const LinkFailure& f, int language, bool withAdvice) {
         return what;
     }
     return label + LanguageMarks[c].afterDevice + what;
+}
+
+std::string emptyMapText(const std::string& configDir, int language) {
+    LinkFailure f;
+    f.emptyMapFolder = configDir;
+    return filled(EmptyMapAdvice[column(language)], f, language);
 }
 
 std::string describeFailure(const LinkFailure& failure) { return failureText(failure, 0, false); }

@@ -42,6 +42,9 @@ std::string groupFixCommand(const LinkFailure& failure);
 //  $USER`, then log out and in again."
 // No failure reads as a port that opened but where no controller answered.
 std::string failureText(const LinkFailure& failure, int language, bool withAdvice);
+// The folder ports/ of configDir is there and empty: that no port has a COM
+// number, and how to undo it (the advice of such a NoSuchPort).
+std::string emptyMapText(const std::string& configDir, int language);
 // One line in English for logs and the trace, without advice:
 // "COM3 = /dev/ttyUSB0 (FT232R): in use by minicom (pid 4242)".
 std::string describeFailure(const LinkFailure& failure);

@@ -30,16 +30,6 @@ constexpr std::array<std::array<const char*, 4>, Languages> NumberingParts = {{
     {"串口號由手動指定：", "串口號由系統編排", "串口號自動編排，記錄於 ", "串口號自動編排；尚未記錄任何串口號"},
 }};
 
-// Around the folder ports/ of a map by hand with no link in it.
-constexpr std::array<std::array<const char*, 2>, Languages> EmptyManualMapParts = {{
-    {"The folder ", "/ports is empty, so no serial port has a COM number: remove the folder to number the "
-                    "machine's ports automatically, or put a link COMn to a device in it."},
-    {"文件夹 ", "/ports 是空的，因此没有串口获得串口号：请删除该文件夹，让本机的串口自动编号，"
-               "或在其中放入指向设备的链接 COMn。"},
-    {"資料夾 ", "/ports 是空的，因此沒有串口獲得串口號：請刪除該資料夾，讓本機的串口自動編號，"
-               "或在其中放入指向裝置的連結 COMn。"},
-}};
-
 const Text NoDisplay = {
     "qx530config: there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
     "Start it in a desktop session, or use qx530ctl, which does the same work without a display "
@@ -96,11 +86,6 @@ QString noPortsText(int language) { return QString::fromUtf8(NoPorts[std::size_t
 
 QString noNumberedPortText(int language) {
     return QString::fromUtf8(NoNumberedPort[std::size_t(column(language))]);
-}
-
-QString emptyManualMapText(const std::string& configDir, int language) {
-    const auto& parts = EmptyManualMapParts[std::size_t(column(language))];
-    return QString::fromStdString(parts[0] + configDir + parts[1]);
 }
 
 QString noDisplayText(int language) { return QString::fromUtf8(NoDisplay[std::size_t(column(language))]); }

@@ -28,10 +28,6 @@ QString portNumberingText(PortNumbering numbering, const std::string& configDir,
 QString noPortsText(int language);
 // A scan or discover where no COM number from 1 to 16 has a device, with what to do.
 QString noNumberedPortText(int language);
-// The folder ports/ is there with no link in it: what that does and how to
-// undo it. "The folder /home/u/.config/qx530/ports is empty, so no serial
-// port has a COM number: remove it to number the ports automatically, ..."
-QString emptyManualMapText(const std::string& configDir, int language);
 
 // qx530config without a display: what is missing, and that qx530ctl does the
 // same work without one. Ends with a newline.

@@ -128,11 +128,15 @@ ScanSummary scanSummary(const ScanSummaryFacts& facts, int language) {
     const std::size_t c = column(language);
     ScanReasonLines lines;
     if (facts.stopped) lines.add(ScanReasonLines::Kind::Stopped, ScanStopped[c]);
+    // An empty map by hand that left every number without a device is the one thing to change.
     const bool noneNumbered = std::all_of(facts.ports.begin(), facts.ports.end(), [](const ops::PortTry& port) {
         return port.failure.error == LinkError::NoSuchPort;
     });
-    if (!facts.emptyMapFolder.empty() && noneNumbered)
-        lines.add(ScanReasonLines::Kind::Setup, emptyManualMapText(facts.emptyMapFolder, language).toStdString());
+    std::string emptyMapFolder;
+    for (const ops::PortTry& port : facts.ports)
+        if (emptyMapFolder.empty()) emptyMapFolder = port.failure.emptyMapFolder;
+    if (!emptyMapFolder.empty() && noneNumbered)
+        lines.add(ScanReasonLines::Kind::Setup, emptyMapText(emptyMapFolder, language));
     lines.add(ScanReasonLines::Kind::Setup, beyondReachText(facts.beyondReach, language));
     // The limit matters where a port opened: elsewhere no setting would have helped.
     const bool anyOpened = std::any_of(facts.ports.begin(), facts.ports.end(),

@@ -22,7 +22,6 @@ struct ScanSummaryFacts {
     bool stopped = false;
     SettingLimit limit = SettingLimit::None;
     std::string onlySetting;           // the one setting tried, with a limit
-    std::string emptyMapFolder;        // the configuration folder whose ports/ is empty; empty: not so
     std::vector<std::string> beyondReach;   // ports the system numbered above 16 ("COM17")
 };
 

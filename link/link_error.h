@@ -45,6 +45,7 @@ struct LinkFailure {
     bool modemManagerLikely = false;   // PortInUse: no holder seen, but ModemManager runs and likely holds it
     bool lineSettingIsServers = false; // LineSettingRefused: a raw TCP port, whose line the device server sets
     std::string systemText;    // the system's own words (strerror, FormatMessage, the server's answer)
+    std::string emptyMapFolder; // NoSuchPort: the configuration folder whose ports/ is there and empty, the cause
 
     bool failed() const { return error != LinkError::None; }
 };

@@ -249,10 +249,13 @@ PosixSerialPort::Fill PosixSerialPort::fillReceiveBuffer() {
 
 OpenResult openComPort(int comNo, const std::string& lineSetting, const OpenWait& wait) {
     if (auto network = openNetworkComPort(configDirectory(), comNo, lineSetting, wait)) return std::move(*network);
-    ComPortMap map(configDirectory());
+    const std::string folder = configDirectory();
+    ComPortMap map(folder);
     const std::string path = map.devicePath(comNo);
     OpenResult result = path.empty() ? failure(LinkError::NoSuchPort, {}) : PosixSerialPort::open(path, lineSetting);
     if (!result.failure.failed()) return result;
+    // An empty map by hand, not a missing adapter, is why no device has the number.
+    if (path.empty() && manualMapIsEmpty(folder)) result.failure.emptyMapFolder = folder;
     // Say which device stands behind the number, and who holds it.
     if (const auto entry = portReportFor(map, comNo)) {
         if (result.failure.device.empty()) result.failure.device = entry->devicePath;

@@ -685,6 +685,7 @@ TEST_F(CtlEndToEnd, AnEmptyMapByHandIsNamedWhereItDecides) {
         {"discover", {"discover", "--line", "5"}, 3, true, "/ports is empty"},
         {"ports", {"ports"}, 0, false, "/ports is empty"},
         {"ports in simplified Chinese", {"--language", "gb", "ports"}, 0, false, "/ports 是空的"},
+        {"info at a COM number", {"--port", "3", "--id", "01", "info"}, 3, true, "/ports is empty"},
         {"scan in traditional Chinese", {"--language", "big5", "scan", "--line", "5"}, 3, true,
          "/ports 是空的，因此沒有串口獲得串口號"},
     };

@@ -1,11 +1,12 @@
 // Puts arbitrary text through what the holder search makes of /proc and the
-// lock files: a process's program name, the pid of a /proc entry and the pid
-// a lock file names.
+// lock files: a process's program name, the pid of a /proc entry, the pid
+// a lock file names and what a descriptor's fdinfo tells.
 //
 // Input: records separated by NUL bytes, each a tag byte and its text:
 //   c RAW    a /proc/<pid>/comm as read
 //   e NAME   an entry name of /proc
 //   l RAW    a lock file; only its first LockFileReadSize bytes are read
+//   f RAW    a /proc/<pid>/fdinfo/<fd> as read
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -59,6 +60,15 @@ void checkLockFile(std::string_view raw) {
           raw);
 }
 
+void checkFdInfo(std::string_view raw) {
+    const FdInfo info = parseFdInfo(raw);
+    if (info.ttyIndex) {
+        check(*info.ttyIndex >= 0, "a pseudo-terminal index below 0", raw);
+        check(raw.find("tty-index:") != std::string_view::npos, "an index without its key", raw);
+    }
+    if (info.locked) check(raw.find("lock:") != std::string_view::npos, "a lock without its key", raw);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -68,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         case 'c': checkComm(record.text); break;
         case 'e': checkProcEntry(record.text); break;
         case 'l': checkLockFile(record.text); break;
+        case 'f': checkFdInfo(record.text); break;
         default: break;
         }
     }

@@ -36,6 +36,7 @@ private slots:
     void fullScanStepsThroughSettingsAndSavesBeforeIdentifying();
     void lockedScanTriesOnlyTheRememberedSetting();
     void lockedScanThatFindsNothingSaysWhyBesideTheWindow();
+    void anEmptyMapByHandLeadsTheReason();
     void findReplyOfWrongLengthIsNoFind();
     void silentSerialNumberStillIdentifies();
     void modelReadFailingOnceOrTwice_data();
@@ -195,6 +196,21 @@ void ScanTest::lockedScanThatFindsNothingSaysWhyBesideTheWindow() {
     form.btnScanClick();
     QVERIFY(form.session().ControllerFound);
     QCOMPARE(ui(form).cmbBaudRate->currentIndex(), 6);
+}
+
+// The folder ports/ is there and empty: no COM number has a device, and the
+// reason says that the folder is why and how to undo it, before the numbers.
+void ScanTest::anEmptyMapByHandLeadsTheReason() {
+    SimBench bench;   // its ports/ has no link
+    TfrmModule& form = bench.window();
+    form.btnScanClick();
+    QCOMPARE(bench.status(), QString("Controller Not Find"));
+    const QStringList lines = ui(form).pnMsg->toolTip().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith("The folder " + bench.configDir() + "/ports is empty, so no serial port has a COM "
+                                 "number: remove the folder"),
+             qPrintable(lines[0]));
+    QCOMPARE(lines[1], QString("COM1-16: no such port"));
 }
 
 void ScanTest::findReplyOfWrongLengthIsNoFind() {

@@ -98,3 +98,34 @@ TEST(SystemText, LockFiles) {
     };
     for (const Case& c : cases) EXPECT_EQ(lockFilePid(c.text), c.pid) << c.name;
 }
+
+// /proc/<pid>/fdinfo/<fd>: the pseudo-terminal a master stands for, and
+// whether a lock is held through the descriptor.
+TEST(SystemText, FdInfo) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<int> ttyIndex;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"a master", "pos:\t0\nflags:\t02100002\nmnt_id:\t24\nino:\t90\ntty-index:\t7\n", 7, false},
+        {"master 0", "tty-index:\t0\n", 0, false},
+        {"a slave with a flock",
+         "pos:\t0\nflags:\t0104002\nmnt_id:\t25\nino:\t10\nlock:\t1: FLOCK  ADVISORY  WRITE 4242 00:19:10 0 EOF\n",
+         std::nullopt, true},
+        {"a plain file", "pos:\t0\nflags:\t0100000\nmnt_id:\t30\nino:\t5\n", std::nullopt, false},
+        {"no last line end", "tty-index:\t12", 12, false},
+        {"not a number", "tty-index:\tx1\n", std::nullopt, false},
+        {"negative", "tty-index:\t-1\n", std::nullopt, false},
+        {"beyond an int", "tty-index:\t99999999999\n", std::nullopt, false},
+        {"a key that only starts alike", "tty-index-old:\t3\nlocks:\t1\n", std::nullopt, false},
+        {"empty", "", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FdInfo info = parseFdInfo(c.text);
+        EXPECT_EQ(info.ttyIndex, c.ttyIndex);
+        EXPECT_EQ(info.locked, c.locked);
+    }
+}
