@@ -90,11 +90,14 @@ public:
     CtlStatus send(PlaceTask& at);
     CtlStatus watch(PlaceTask& at);
     CtlStatus autoTest(PlaceTask& at);
+    // records; with --export the journal written to a file, no controller touched.
+    CtlStatus records(PlaceTask& at);
     CtlStatus ports(PlaceTask& at);
     // ports as given: the list, or an edit of the network-ports file.
     CtlStatus portsCommand(PlaceTask& at);
 
 private:
+    CtlStatus exportRecords();
     // The DI/DO watch on a port this run holds open, until stopped, out of
     // time or failed; reports the inputs, the records and the ending.
     CtlStatus watchLoop(const char* eventName, PlaceTask& at, const std::string& id, StopSignals& stop, bool preamble);

@@ -1,7 +1,9 @@
 // The continuous commands: the DI/DO watch and the auto test, which hold the
 // port for as long as they run and end cleanly on a stop signal.
 #include "ctl/ctl_run.h"
+#include "ctl/record_keeper.h"
 #include "ctl/stop_signals.h"
+#include "i18n/journal_failures.h"
 
 namespace {
 
@@ -72,6 +74,9 @@ CtlStatus CtlRun::watchLoop(const char* eventName, PlaceTask& at, const std::str
         event.json.add("event", "record").add("record", record);
         out_.print(event);
     };
+    // Each record on the disk before it is acknowledged.
+    RecordKeeper keeper(at.where.name(), place.lineSetting, id);
+    keeper.attach(hooks);
     // The preamble runs whole; the stop and the time limit count from the watch on.
     hooks.running = [] { return true; };
     if (preamble) ops::autoTestPreamble(at.link, id, hooks);
@@ -91,6 +96,15 @@ CtlStatus CtlRun::watchLoop(const char* eventName, PlaceTask& at, const std::str
     session.release();
 
     CtlEvent event;
+    if (!keeper.kept()) {
+        const store::JournalFailure notKept = keeper.failure();
+        event = resultEvent(eventName, false, std::string(eventName) + " ended: a record could not be kept; outputs stopped",
+                            at.where, {});
+        event.json.add("ended", "journal").add("error", journalErrorName(notKept.error));
+        out_.print(event);
+        out_.problem(journalFailureText(notKept, language_));
+        return CtlStatus::PortProblem;
+    }
     if (ended) {
         const std::string why = timeUp ? "after " + std::to_string(options_.seconds) + " s"
                                        : std::string("by ") + stop.signalName();

@@ -2,7 +2,11 @@
 
 #include <cstdio>
 
+#include "store/json_text.h"
+
 std::string jsonString(const std::string& text) {
+    // What a controller sent that is no UTF-8 stays valid JSON, byte for byte.
+    if (!store::isUtf8(text)) return store::jsonQuoted(text);
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {
