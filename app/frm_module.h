@@ -59,6 +59,8 @@ public:
     // problem of the machine (permission, port in use, no such port).
     void showReason(const LinkFailure& failure);
     void clearReason();
+    // Any other note in the status panel's tooltip and accessible description.
+    void showNote(const QString& note);
     // While a scan runs: how far it is, in the status panel's tooltip.
     void showScanProgress(int comNo, int settingNo);
     void endScanProgress();
@@ -116,6 +118,10 @@ private:
     void PumpWait(int count, int sleepMs);
     void RunDIDOLoop();
     ops::WatchHooks watchHooks();
+    // Who the records of a continuous test come from, and what the status
+    // panel's note says of those kept.
+    store::ControllerRecord recordSource() const;
+    QString recordsNote(const class RecordWriter& records) const;
     // What a click on a test's button means before any run starts: false when
     // it was refused (no controller found yet) or was a stop request for the
     // run whose handler is still on the stack.

@@ -30,6 +30,8 @@ void TfrmModule::showReason(const LinkFailure& failure) {
         QToolTip::showText(pnMsg->mapToGlobal(QPoint(0, pnMsg->height())), reason, pnMsg);
 }
 
+void TfrmModule::showNote(const QString& note) { setPanelNote(pnMsg, note); }
+
 void TfrmModule::clearReason() {
     setPanelNote(pnMsg, QString());
     QToolTip::hideText();

@@ -11,10 +11,12 @@
 #include "app/continuous_test_session.h"
 #include "app/frm_module.h"
 #include "app/guards.h"
+#include "app/record_writer.h"
 #include "app/scan_input_guard.h"
 #include "app/shape.h"
 #include "app/wire_text.h"
 #include "base/line_settings.h"
+#include "i18n/journal_failures.h"
 #include "link/commands.h"
 #include "ops/sequences.h"
 
@@ -191,6 +193,7 @@ void TfrmModule::btnScanClick() {
     const ops::Identity identity =
         ops::identifyController(session_.link(), session_.lastPlace(), session_.ControllerID, identifyView);
     session_.ControllerFound = identity.identified;
+    session_.ControllerIdentity = identity;
     busy.leave();
     scanIdentified(identity.identified, identity.failure);
 }
@@ -238,16 +241,34 @@ ops::WatchHooks TfrmModule::watchHooks() {
 }
 
 void TfrmModule::RunDIDOLoop() {
+    // Each record is kept during the wait before its IB, on a thread of its
+    // own; IB waits for it.
+    RecordWriter records(recordSource(), session_.RecordsFolder, session_.RecordSeam);
+    ops::WatchHooks hooks = watchHooks();
+    hooks.keepRecord = [&records](const std::string& frame) { records.start(frame); };
+    hooks.recordKept = [this, &records] {
+        const bool kept = records.finish([] { processMessages(); });
+        if (kept) showNote(recordsNote(records));
+        return kept;
+    };
     // How the watch ended is read from TestRunning below; the reason of a
-    // failed poll stays in the link.
-    (void)ops::watchInputs(session_.link(), session_.ControllerID, watchHooks());
+    // failed poll stays in the link, that of a record not kept in records.
+    (void)ops::watchInputs(session_.link(), session_.ControllerID, hooks);
 
     // The ending looks only at TestRunning: a stop click that came during a
-    // failing poll still ends the test as a stop.
+    // failing poll still ends the test as a stop. A record that could not be
+    // kept ends it as a failed poll whatever TestRunning says: it was not
+    // acknowledged and stays on the controller.
     SetBusy(false);
-    if (session_.TestRunning) {
+    if (records.failure().failed()) {
+        setLamp(clRed);
+        showNote(QString::fromStdString(journalFailureText(records.failure(), session_.LanguageNo)) +
+                                "\n" + recordsNote(records));
+        session_.Beep(LowBeepHz, BeepMs);
+    } else if (session_.TestRunning) {
         setLamp(clRed);
         showReason(session_.link().lastFailure());
+        if (records.keptCount() > 0) showNote(pnMsg->toolTip() + "\n" + recordsNote(records));
         session_.Beep(LowBeepHz, BeepMs);
     } else {
         setLamp(clYellow);
@@ -259,6 +280,24 @@ void TfrmModule::RunDIDOLoop() {
         describeLamps();
     });
     session_.link().close();
+}
+
+store::ControllerRecord TfrmModule::recordSource() const {
+    store::ControllerRecord who;
+    who.place = "COM" + std::to_string(session_.ScanCommNo);
+    who.line = session_.ScanBaudRate;
+    who.controllerId = session_.ControllerID;
+    const ops::Identity& identity = session_.ControllerIdentity;
+    if (identity.haveSerial) who.serial = identity.serial;
+    if (identity.haveVersion) {
+        who.model = identity.model;
+        who.version = identity.version;
+    }
+    return who;
+}
+
+QString TfrmModule::recordsNote(const RecordWriter& records) const {
+    return QString::fromStdString(recordsKeptText(records.keptCount(), records.file(), session_.LanguageNo));
 }
 
 void TfrmModule::btnDIDOClick() {

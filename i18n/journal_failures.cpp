@@ -90,3 +90,14 @@ std::string skippedLineText(const store::SkippedLine& line, int language) {
     return line.file + LineWord[c] + std::to_string(line.lineNo) + LineAfter[c] + LanguageMarks[c].afterFile +
            (line.torn ? Torn[c] : NotRecord[c]);
 }
+
+std::string recordsKeptText(int count, const std::string& file, int language) {
+    static const Text None = {"No record kept in this run", "本次没有保存记录", "本次沒有保存記錄"};
+    static const Text One = {"1 record kept in this run, in ", "本次已保存 1 条记录，存于 ", "本次已保存 1 筆記錄，存於 "};
+    static const Text Before = {"", "本次已保存 ", "本次已保存 "};
+    static const Text After = {" records kept in this run, in ", " 条记录，存于 ", " 筆記錄，存於 "};
+    const std::size_t c = column(language);
+    if (count <= 0) return None[c];
+    if (count == 1) return One[c] + file;
+    return Before[c] + std::to_string(count) + After[c] + file;
+}

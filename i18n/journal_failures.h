@@ -20,3 +20,8 @@ std::string journalFailureText(const store::JournalFailure& failure, int languag
 
 // "records-2026-12.jsonl line 7: cut short by a crash; skipped"
 std::string skippedLineText(const store::SkippedLine& line, int language);
+
+// What a run of the continuous tests kept: "3 records kept in this run, in
+// /home/u/.local/share/.../records-2026-12.jsonl"; "No record kept in this
+// run" before the first.
+std::string recordsKeptText(int count, const std::string& file, int language);
