@@ -116,7 +116,12 @@ private:
     void scanIdentified(bool identified, const LinkFailure& failure);
     // Continuous tests (shared by DI/DO and the auto test).
     void PumpWait(int count, int sleepMs);
-    void RunDIDOLoop();
+    // With a run, an auto test's: how the watch went is written into it.
+    void RunDIDOLoop(store::AutoTestRun* run = nullptr);
+    // The auto test's line in the run log, begun before its steps and
+    // appended at its end.
+    store::AutoTestRun beginAutoTestLog() const;
+    void appendAutoTestLog(store::AutoTestRun& run);
     ops::WatchHooks watchHooks();
     // Who the records of a continuous test come from, and what the status
     // panel's note says of those kept.
@@ -132,6 +137,7 @@ private:
     void describeLamps();
 
     Session& session_;
+    bool lastStepSucceeded_ = false;   // the outcome of the last single-shot operation
 
     QLabel* pnMsg = nullptr;
     TShape* shComm = nullptr;

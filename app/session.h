@@ -11,6 +11,7 @@
 #include "link/link.h"
 #include "ops/sequences.h"
 #include "store/record_journal.h"
+#include "store/run_log.h"
 
 // Plays a tone and returns when it has ended.
 using ToneSink = std::function<void(int frequencyHz, int durationMs)>;
@@ -40,6 +41,8 @@ public:
     // over, and a test's hand in its appends (none: every step runs).
     std::string RecordsFolder = store::recordsFolder();
     store::AppendSeam RecordSeam;
+    // Where each auto test leaves its line.
+    std::string RunsFolder = store::runsFolder();
 
     // Where the controller was last found.
     ops::Place lastPlace() const { return ops::Place{ScanCommNo, ScanBaudRate, ScanBaudRateNo}; }

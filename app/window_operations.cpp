@@ -76,6 +76,7 @@ bool TfrmModule::runSingleShot(const std::optional<QString>& startText,
 }
 
 void TfrmModule::report(const ops::Outcome& outcome) {
+    lastStepSucceeded_ = outcome.success;
     showReason(outcome.failure);
     reportOutcome(outcome.success, Msg(outcome.message));
 }
@@ -240,11 +241,17 @@ ops::WatchHooks TfrmModule::watchHooks() {
     return hooks;
 }
 
-void TfrmModule::RunDIDOLoop() {
+void TfrmModule::RunDIDOLoop(store::AutoTestRun* run) {
     // Each record is kept during the wait before its IB, on a thread of its
     // own; IB waits for it.
     RecordWriter records(recordSource(), session_.RecordsFolder, session_.RecordSeam);
     ops::WatchHooks hooks = watchHooks();
+    if (run) {
+        hooks.inputsRead = [shown = hooks.inputsRead, run](const std::string& clock, const std::string& states) {
+            shown(clock, states);
+            run->inputs.saw(states);
+        };
+    }
     hooks.keepRecord = [&records](const std::string& frame) { records.start(frame); };
     hooks.recordKept = [this, &records] {
         const bool kept = records.finish([] { processMessages(); });
@@ -260,6 +267,12 @@ void TfrmModule::RunDIDOLoop() {
     // kept ends it as a failed poll whatever TestRunning says: it was not
     // acknowledged and stays on the controller.
     SetBusy(false);
+    if (run) {
+        run->recordsKept = records.keptCount();
+        run->ended = records.failure().failed() ? store::RunEnd::NotKept
+                     : session_.TestRunning     ? store::RunEnd::NoAnswer
+                                                : store::RunEnd::Stopped;
+    }
     if (records.failure().failed()) {
         setLamp(clRed);
         showNote(QString::fromStdString(journalFailureText(records.failure(), session_.LanguageNo)) +
@@ -312,17 +325,47 @@ void TfrmModule::btnProcessClick() {
     if (!startsNewTestRun(processHandlerActive_)) return;
     ContinuousTestSession run(*this, btnProcess, Msg(WindowText::CancelAutoTest), btnDIDO, lockedByTests_,
                               processHandlerActive_);
+    store::AutoTestRun log = beginAutoTestLog();
     // Each step opens and closes the port itself and shows its own outcome.
     btnSetDateClick();
+    log.clockSet = lastStepSucceeded_;
     session_.link().pause(100);
     btnSetCardClick();
+    log.cardSet = lastStepSucceeded_;
+    log.cardId = session_.ScanCardID;
     session_.link().pause(100);
 
     PortSession port(session_.link());
-    if (!openPortForTestRun(port)) return;
+    if (!openPortForTestRun(port)) {
+        log.ended = store::RunEnd::PortNotOpened;
+        appendAutoTestLog(log);
+        return;
+    }
     // The preamble runs whole whatever TestRunning says.
     ops::autoTestPreamble(session_.link(), session_.ControllerID, watchHooks());
-    RunDIDOLoop();
+    RunDIDOLoop(&log);
+    appendAutoTestLog(log);
+}
+
+store::AutoTestRun TfrmModule::beginAutoTestLog() const {
+    const store::ControllerRecord who = recordSource();
+    store::AutoTestRun run;
+    run.start = store::isoLocalTime(std::time(nullptr));
+    run.place = who.place;
+    run.line = who.line;
+    run.controllerId = who.controllerId;
+    run.serial = who.serial;
+    run.model = who.model;
+    run.version = who.version;
+    return run;
+}
+
+void TfrmModule::appendAutoTestLog(store::AutoTestRun& run) {
+    run.end = store::isoLocalTime(std::time(nullptr));
+    const store::JournalFailure logged = store::appendRun(run, session_.RunsFolder);
+    if (!logged.failed()) return;
+    const QString reason = QString::fromStdString(runLogFailureText(logged, session_.LanguageNo));
+    showNote(pnMsg->toolTip().isEmpty() ? reason : pnMsg->toolTip() + "\n" + reason);
 }
 
 bool TfrmModule::startsNewTestRun(bool handlerActive) {

@@ -355,15 +355,17 @@ private:
             fail(UsageProblem::Conflict, "--all-settings and --line: give one of them, not both");
         else if (o.id && command.reach == CtlReach::EveryPort)
             fail(UsageProblem::Conflict, "--id: not with " + name + ", which learns the ID from the controller");
-        else if ((o.maxRecords > 0 || !o.exportFile.empty()) && name != "records")
-            fail(UsageProblem::Conflict, std::string(o.maxRecords > 0 ? "--max" : "--export") + ": only with records");
+        else if (o.maxRecords > 0 && name != "records")
+            fail(UsageProblem::Conflict, "--max: only with records");
+        else if (!o.exportFile.empty() && name != "records" && name != "runs")
+            fail(UsageProblem::Conflict, "--export: only with records or runs");
         else if (o.exportFile.empty() && (!o.fromDate.empty() || !o.toDate.empty() || !o.serialFilter.empty() ||
                                           !o.placeFilter.empty()))
             fail(UsageProblem::Conflict, std::string(!o.fromDate.empty() ? "--from"
                                                      : !o.toDate.empty() ? "--to"
                                                      : !o.serialFilter.empty() ? "--serial"
                                                                                : "--place") +
-                                             ": only with records --export, which it narrows");
+                                             ": only with records --export or runs --export, which it narrows");
         else if (!o.exportFile.empty() && (place || o.lineIndex || o.id || o.maxRecords > 0))
             fail(UsageProblem::Conflict,
                  std::string(place ? placeOption : o.lineIndex ? "--line" : o.id ? "--id" : "--max") +
@@ -481,6 +483,10 @@ void readLineSettingArgument(CommandWords& words) {
             });
 }
 
+void readRunsArguments(CommandWords& words) {
+    if (words.atMost(0) && words.options().exportFile.empty()) words.missing("--export FILE: runs only exports the log");
+}
+
 void readSendArgument(CommandWords& words) {
     const std::string expected =
         "the command TEXT to put behind the controller ID, up to " + std::to_string(MaxCommandLength) + " characters";
@@ -527,10 +533,11 @@ std::string ctlHelpText() {
            "  --seconds N       watch, auto-test: stop after N seconds\n"
            "  --max N           records: stop after N records\n"
            "  --export FILE     records: write the journal to FILE (.csv or .jsonl) instead\n"
-           "  --from DATE       records --export: only records from DATE on (YYYY-MM-DD)\n"
-           "  --to DATE         records --export: only records up to DATE\n"
-           "  --serial TEXT     records --export: only the controller of this serial number\n"
-           "  --place NAME      records --export: only records taken at COMn or a device\n"
+           "  --export FILE     runs: write the log of the auto tests to FILE (.csv or .jsonl)\n"
+           "  --from DATE       with --export: only from DATE on (YYYY-MM-DD)\n"
+           "  --to DATE         with --export: only up to DATE\n"
+           "  --serial TEXT     with --export: only the controller of this serial number\n"
+           "  --place NAME      with --export: only at COMn or a device\n"
            "  --json            one JSON object per line for each result or event\n"
            "  --trace[=FILE]    write the traffic trace to FILE (default: trace.log in the\n"
            "                    configuration folder)\n"

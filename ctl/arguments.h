@@ -130,4 +130,5 @@ void readAlarmKindArgument(CommandWords& words);     // alarm KIND
 void readCardArgument(CommandWords& words);          // card ID
 void readLineSettingArgument(CommandWords& words);   // line-setting INDEX|TEXT
 void readSendArgument(CommandWords& words);          // send TEXT
+void readRunsArguments(CommandWords& words);         // runs --export FILE
 void readPortsArguments(CommandWords& words);        // ports [add COMn URL | remove COMn]

@@ -93,22 +93,44 @@ CtlStatus CtlRun::records(PlaceTask& at) {
 
 CtlStatus CtlRun::exportRecords() {
     const store::JournalReading reading = store::readRecords(store::recordsFolder());
-    for (const store::SkippedLine& line : reading.skipped) out_.problem(skippedLineText(line, language_));
-    for (const store::JournalFailure& failure : reading.failures) out_.problem(journalFailureText(failure, language_));
+    tellReadProblems(reading.skipped, reading.failures);
     const RecordFilter filter{options_.fromDate, options_.toDate, options_.serialFilter, options_.placeFilter};
     std::vector<store::ControllerRecord> chosen;
     for (const store::ControllerRecord& record : reading.records)
         if (recordMatches(record, filter)) chosen.push_back(record);
-    const base::FileStatus written = base::writeFileAtomically(options_.exportFile, recordsExport(chosen, options_.exportFile));
-    CtlEvent event;
+    const CtlStatus written = writeExport(recordsExport(chosen, options_.exportFile), chosen.size(),
+                                          reading.records.size(), "records");
+    return reading.failures.empty() ? written : CtlStatus::PortProblem;
+}
+
+CtlStatus CtlRun::runs(PlaceTask&) {
+    const store::RunsReading reading = store::readRuns();
+    tellReadProblems(reading.skipped, reading.failures);
+    const RecordFilter filter{options_.fromDate, options_.toDate, options_.serialFilter, options_.placeFilter};
+    std::vector<store::AutoTestRun> chosen;
+    for (const store::AutoTestRun& run : reading.runs)
+        if (runMatches(run, filter)) chosen.push_back(run);
+    const CtlStatus written = writeExport(runsExport(chosen, options_.exportFile), chosen.size(), reading.runs.size(),
+                                          "auto tests");
+    return reading.failures.empty() ? written : CtlStatus::PortProblem;
+}
+
+void CtlRun::tellReadProblems(const std::vector<store::SkippedLine>& skipped,
+                              const std::vector<store::JournalFailure>& failures) {
+    for (const store::SkippedLine& line : skipped) out_.problem(skippedLineText(line, language_));
+    for (const store::JournalFailure& failure : failures) out_.problem(journalFailureText(failure, language_));
+}
+
+CtlStatus CtlRun::writeExport(const std::string& text, std::size_t count, std::size_t of, const char* what) {
+    const base::FileStatus written = base::writeFileAtomically(options_.exportFile, text);
     if (!written.ok()) {
-        out_.problem("records --export: " + written.reason);
+        out_.problem("--export: " + written.reason);
         return CtlStatus::PortProblem;
     }
-    event.text = std::to_string(chosen.size()) + " of " + std::to_string(reading.records.size()) +
-                 " records written to " + options_.exportFile;
-    event.json.add("event", "export").add("success", true).add("count", static_cast<int>(chosen.size()))
+    CtlEvent event;
+    event.text = std::to_string(count) + " of " + std::to_string(of) + " " + what + " written to " + options_.exportFile;
+    event.json.add("event", "export").add("success", true).add("count", static_cast<int>(count))
         .add("file", options_.exportFile);
     out_.print(event);
-    return reading.failures.empty() ? CtlStatus::Success : CtlStatus::PortProblem;
+    return CtlStatus::Success;
 }

@@ -4,6 +4,7 @@
 #include "ctl/record_keeper.h"
 #include "ctl/stop_signals.h"
 #include "i18n/journal_failures.h"
+#include "store/run_log.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ CtlStatus CtlRun::watch(PlaceTask& at) {
     const auto id = controllerIdOrReport(at, "watch", Message::NotFound, refused);
     if (!id) return refused;
     StopSignals stop;
-    return watchLoop("watch", at, *id, stop, false);
+    return watchLoop("watch", at, *id, stop, nullptr);
 }
 
 CtlStatus CtlRun::autoTest(PlaceTask& at) {
@@ -24,10 +25,23 @@ CtlStatus CtlRun::autoTest(PlaceTask& at) {
     const auto id = controllerIdOrReport(at, "auto-test", Message::NotFound, refused);
     if (!id) return refused;
     StopSignals stop;
+    const ops::Place& place = at.where.place;
+    // The run log says which unit this was: it is identified first.
+    const ops::Identity identity = ops::identifyController(at.link, place, *id);
+    store::AutoTestRun log;
+    log.start = store::isoLocalTime(std::time(nullptr));
+    log.place = at.where.name();
+    log.line = place.lineSetting;
+    log.controllerId = *id;
+    if (identity.haveSerial) log.serial = identity.serial;
+    if (identity.haveVersion) {
+        log.model = identity.model;
+        log.version = identity.version;
+    }
     // As the window: each step shows its own outcome and the test goes on.
     CtlStatus status = CtlStatus::Success;
-    const ops::Place& place = at.where.place;
     const ops::Outcome clock = ops::setDateTime(at.link, place, *id);
+    log.clockSet = clock.success;
     out_.print(resultEvent("set-clock", clock, at.where));
     if (!clock.success) status = worse(status, failed(at, clock.failure));
     at.link.pause(StepPauseMs);
@@ -36,16 +50,26 @@ CtlStatus CtlRun::autoTest(PlaceTask& at) {
     cardEvent.json.add("card", settings_.scanCardID);
     out_.print(cardEvent);
     if (!card.success) status = worse(status, failed(at, card.failure));
+    log.cardSet = card.success;
+    log.cardId = settings_.scanCardID;
     at.link.pause(StepPauseMs);
-    return worse(status, watchLoop("auto-test", at, *id, stop, true));
+    status = worse(status, watchLoop("auto-test", at, *id, stop, &log));
+    log.end = store::isoLocalTime(std::time(nullptr));
+    if (const store::JournalFailure logged = store::appendRun(log); logged.failed()) {
+        out_.problem(runLogFailureText(logged, language_));
+        status = worse(status, CtlStatus::PortProblem);
+    }
+    return status;
 }
 
 CtlStatus CtlRun::watchLoop(const char* eventName, PlaceTask& at, const std::string& id, StopSignals& stop,
-                            bool preamble) {
+                            store::AutoTestRun* run) {
+    const bool preamble = run != nullptr;
     const ops::Place& place = at.where.place;
     PortSession session(at.link);
     const LinkFailure open = session.open(place.comNo, place.lineSetting);
     if (open.failed()) {
+        if (run) run->ended = store::RunEnd::PortNotOpened;
         const std::string port = at.where.device.empty() ? std::to_string(place.comNo) : at.where.device;
         out_.print(resultEvent(eventName, false, message(Message::OpenCom) + " : " + port + " " + message(Message::Error),
                                at.where, open));
@@ -61,6 +85,7 @@ CtlStatus CtlRun::watchLoop(const char* eventName, PlaceTask& at, const std::str
         return output >= 1 && output <= 4 && options_.outputs[static_cast<std::size_t>(output - 1)] == '1';
     };
     hooks.inputsRead = [&](const std::string& clock, const std::string& inputs) {
+        if (run) run->inputs.saw(inputs);
         if (inputs == lastInputs) return;
         lastInputs = inputs;
         CtlEvent event;
@@ -94,6 +119,13 @@ CtlStatus CtlRun::watchLoop(const char* eventName, PlaceTask& at, const std::str
     // The controller's outputs stopped, before the result is told.
     ops::endWatch(at.link, id);
     session.release();
+    if (run) {
+        run->recordsKept = keeper.keptCount();
+        run->ended = !keeper.kept() ? store::RunEnd::NotKept
+                     : !ended       ? store::RunEnd::NoAnswer
+                     : timeUp       ? store::RunEnd::TimeUp
+                                    : store::RunEnd::Stopped;
+    }
 
     CtlEvent event;
     if (!keeper.kept()) {

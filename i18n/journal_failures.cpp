@@ -69,11 +69,9 @@ const Text LineAfter = {"", " 行", " 行"};
 const Text Torn = {"cut short, as by a crash; skipped", "不完整（可能因当机中断）；已略过", "不完整（可能因當機中斷）；已略過"};
 const Text NotRecord = {"not a record; skipped", "不是记录；已略过", "不是記錄；已略過"};
 
-}  // namespace
-
-const char* journalErrorName(store::JournalError error) { return rowOf(error).name; }
-
-std::string journalFailureText(const store::JournalFailure& failure, int language) {
+// The file, what happened, the system's words, whether records stay on the
+// controller, and what to do.
+std::string failureText(const store::JournalFailure& failure, int language, bool recordsStay) {
     const std::size_t c = column(language);
     const Marks& marks = LanguageMarks[c];
     const JournalRow& row = rowOf(failure.error);
@@ -81,9 +79,22 @@ std::string journalFailureText(const store::JournalFailure& failure, int languag
     if (!failure.systemText.empty()) text += marks.open + failure.systemText + marks.close;
     if (failure.error == store::JournalError::None) return text;
     text += marks.stop;
-    if (failure.error != store::JournalError::Unreadable) text += KeptOnController[c];
+    if (recordsStay) text += KeptOnController[c];
     return text + row.advice[c];
 }
+
+}  // namespace
+
+const char* journalErrorName(store::JournalError error) { return rowOf(error).name; }
+
+std::string journalFailureText(const store::JournalFailure& failure, int language) {
+    return failureText(failure, language, failure.error != store::JournalError::Unreadable);
+}
+
+std::string runLogFailureText(const store::JournalFailure& failure, int language) {
+    return failureText(failure, language, false);
+}
+
 
 std::string skippedLineText(const store::SkippedLine& line, int language) {
     const std::size_t c = column(language);

@@ -15,11 +15,6 @@ namespace {
 
 const char* const FieldNames[4] = {"field1", "field2", "field3", "field4"};
 
-std::string text(const nlohmann::json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 bool sameController(const ControllerRecord& a, const ControllerRecord& b) {
     if (!a.serial.empty() && !b.serial.empty()) return a.serial == b.serial;
     return a.place == b.place && a.controllerId == b.controllerId;
@@ -53,18 +48,18 @@ bool recordOfJson(const nlohmann::json& object, ControllerRecord& r) {
     if (time == object.end() || !time->is_string() || !object.contains("field1")) return false;
     r = {};
     r.time = time->get<std::string>();
-    r.place = text(object, "place");
-    r.line = text(object, "line");
-    r.controllerId = text(object, "id");
-    r.serial = text(object, "serial");
-    r.model = text(object, "model");
-    r.version = text(object, "version");
+    r.place = textMember(object, "place");
+    r.line = textMember(object, "line");
+    r.controllerId = textMember(object, "id");
+    r.serial = textMember(object, "serial");
+    r.model = textMember(object, "model");
+    r.version = textMember(object, "version");
     for (std::size_t i = 0; i < r.fields.size(); ++i) {
-        const std::string hex = text(object, (std::string(FieldNames[i]) + "_hex").c_str());
+        const std::string hex = textMember(object, (std::string(FieldNames[i]) + "_hex").c_str());
         const auto exact = hex.empty() ? std::nullopt : bytesOfHex(hex);
-        r.fields[i] = exact ? *exact : text(object, FieldNames[i]);
+        r.fields[i] = exact ? *exact : textMember(object, FieldNames[i]);
     }
-    r.text = text(object, "text");
+    r.text = textMember(object, "text");
     const auto repeat = object.find("repeat");
     r.repeat = repeat != object.end() && repeat->is_boolean() && repeat->get<bool>();
     return true;
@@ -135,14 +130,7 @@ std::vector<std::string> monthFiles(const std::string& folder, const std::string
 
 JournalReading readRecords(const std::string& folder) {
     JournalReading reading;
-    for (const std::string& file : monthFiles(folder, "records")) {
-        const JournalText read = readJournalFile(file);
-        if (read.failure.failed()) {
-            reading.failures.push_back(read.failure);
-            continue;
-        }
-        readRecordLines(read.text, file, reading);
-    }
+    readItems(monthFiles(folder, "records"), recordOfJson, reading.records, reading.skipped, reading.failures);
     return reading;
 }
 

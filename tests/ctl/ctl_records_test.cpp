@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "link/commands.h"
 #include "sim/sim_controller.h"
 #include "store/record_journal.h"
+#include "store/run_log.h"
 
 using namespace ctltest;
 using namespace std::chrono_literals;
@@ -315,4 +317,52 @@ TEST_F(CtlRecords, KilledAtRandomMomentsNothingAcknowledgedIsLost) {
     EXPECT_EQ(controller.heldRecords(), 0u);
     EXPECT_TRUE(acknowledgedAreKept(controller));
     EXPECT_EQ(controller.acknowledgedRecords().size(), 30u);
+}
+
+TEST_F(CtlRecords, EveryAutoTestLeavesOneLineInTheRunLogAndRunsExportsIt) {
+    sim::SimController& controller = addController();
+    controller.setInputs("1000");
+    controller.queuePollRecords(heldRecords(2));
+    const Finished timed = ctl({"--port", "3", "auto-test", "--seconds", "1"});
+    EXPECT_EQ(timed.status, 0) << timed.err;
+    controller.setBehaviour("PJ", sim::Behaviour{sim::Fault::Silent, 0, -1});
+    const Finished silent = ctl({"--port", "3", "--id", "01", "auto-test"});
+    EXPECT_EQ(silent.status, 1) << silent.err;
+    sims_.clear();
+    const Finished closed = ctl({"--port", "3", "--id", "01", "auto-test"});
+    EXPECT_EQ(closed.status, 3) << closed.err;
+
+    const store::RunsReading read = store::readRuns((home_ / "VELDO" / "QX530RM2Config" / "runs").string());
+    EXPECT_TRUE(read.skipped.empty());
+    ASSERT_EQ(read.runs.size(), 3u);
+    const store::AutoTestRun& first = read.runs[0];
+    EXPECT_EQ(first.place, "COM3");
+    EXPECT_EQ(first.serial, "00012345") << "identified before the run";
+    EXPECT_EQ(first.model, "QX530RM3");
+    EXPECT_TRUE(first.clockSet);
+    EXPECT_TRUE(first.cardSet);
+    EXPECT_EQ(first.inputs.on, (std::array<bool, 4>{true, false, false, false}));
+    EXPECT_EQ(first.inputs.off, (std::array<bool, 4>{false, true, true, true}));
+    EXPECT_EQ(first.recordsKept, 2);
+    EXPECT_EQ(first.ended, store::RunEnd::TimeUp);
+    EXPECT_LE(first.start, first.end);
+    EXPECT_EQ(read.runs[1].ended, store::RunEnd::NoAnswer);
+    EXPECT_EQ(read.runs[2].ended, store::RunEnd::PortNotOpened);
+    EXPECT_FALSE(read.runs[2].clockSet);
+    EXPECT_EQ(journal().records.size(), 2u);
+
+    const std::string csvFile = (home_ / "runs.csv").string();
+    const Finished exported = ctl({"runs", "--export", csvFile, "--place", "COM3"});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_TRUE(contains(exported.out, "3 of 3 auto tests written")) << exported.out;
+    const std::string csv = readFile(csvFile);
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBFstart,end,place,line,id,serial,", 0), 0u) << csv;
+    EXPECT_TRUE(contains(csv, ",true,true,")) << csv;
+    EXPECT_TRUE(contains(csv, ",1000,0111,2,time-up\r\n")) << csv;
+    EXPECT_TRUE(contains(csv, ",port-not-opened\r\n")) << csv;
+    const std::string jsonlFile = (home_ / "runs.jsonl").string();
+    EXPECT_EQ(ctl({"runs", "--export", jsonlFile, "--serial", "00012345"}).status, 0);
+    const std::string jsonl = readFile(jsonlFile);
+    EXPECT_EQ(std::count(jsonl.begin(), jsonl.end(), '\n'), 2) << jsonl;
+    EXPECT_EQ(ctl({"runs"}).status, 2) << "runs only exports";
 }

@@ -18,6 +18,7 @@
 #include "link/link.h"
 #include "link/serial_port.h"
 #include "store/record_journal.h"
+#include "store/run_log.h"
 #include "support_sim.h"
 
 using guitest::ui;
@@ -400,6 +401,14 @@ void ContinuousTest::autoTestOrderWithStopDuringAlarmWait() {
     QCOMPARE(bench.lamp(), clYellow);
     QCOMPARE(ui(form).btnProcess->text(), QString("Auto Test"));
     verifyIdleWindow(form);
+    // One line in the run log: who was tested, each step, how it ended.
+    const store::RunsReading log = store::readRuns((bench.configDir() + "/runs").toStdString());
+    QCOMPARE(log.runs.size(), std::size_t(1));
+    QCOMPARE(log.runs[0].serial, std::string("00012345"));
+    QVERIFY(log.runs[0].clockSet);
+    QVERIFY(log.runs[0].cardSet);
+    QCOMPARE(log.runs[0].cardId, std::string("00001234"));
+    QCOMPARE(log.runs[0].ended, store::RunEnd::Stopped);
 }
 
 void ContinuousTest::autoTestWithSilentController() {
@@ -416,6 +425,11 @@ void ContinuousTest::autoTestWithSilentController() {
     QCOMPARE(bench.lamp(), clRed);
     QCOMPARE(countOf(sim.payloads(), "01PJ"), std::size_t(1));
     verifyIdleWindow(form);
+    const store::RunsReading log = store::readRuns((bench.configDir() + "/runs").toStdString());
+    QCOMPARE(log.runs.size(), std::size_t(1));
+    QVERIFY(!log.runs[0].clockSet);
+    QVERIFY(!log.runs[0].cardSet);
+    QCOMPARE(log.runs[0].ended, store::RunEnd::NoAnswer);
 }
 
 QX_GUI_TEST_MAIN(ContinuousTest)
