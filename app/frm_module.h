@@ -125,7 +125,7 @@ private:
     ops::WatchHooks watchHooks();
     // Who the records of a continuous test come from, and what the status
     // panel's note says of those kept.
-    store::ControllerRecord recordSource() const;
+    store::ControllerSource recordSource() const;
     QString recordsNote(const class RecordWriter& records) const;
     // What a click on a test's button means before any run starts: false when
     // it was refused (no controller found yet) or was a stop request for the

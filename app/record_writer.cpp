@@ -4,8 +4,9 @@
 
 #include "link/commands.h"
 
-RecordWriter::RecordWriter(store::ControllerRecord who, std::string folder, store::AppendSeam seam)
-    : journal_(std::move(folder)), who_(std::move(who)) {
+RecordWriter::RecordWriter(const store::ControllerSource& who, std::string folder, store::AppendSeam seam)
+    : journal_(std::move(folder)) {
+    static_cast<store::ControllerSource&>(who_) = who;
     journal_.setSeam(std::move(seam));
 }
 

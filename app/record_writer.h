@@ -12,7 +12,7 @@
 class RecordWriter {
 public:
     // who: the place, line setting, ID and identity every record carries.
-    RecordWriter(store::ControllerRecord who, std::string folder, store::AppendSeam seam);
+    RecordWriter(const store::ControllerSource& who, std::string folder, store::AppendSeam seam);
     ~RecordWriter();   // waits for a write under way
     RecordWriter(const RecordWriter&) = delete;
     RecordWriter& operator=(const RecordWriter&) = delete;

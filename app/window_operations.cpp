@@ -295,8 +295,8 @@ void TfrmModule::RunDIDOLoop(store::AutoTestRun* run) {
     session_.link().close();
 }
 
-store::ControllerRecord TfrmModule::recordSource() const {
-    store::ControllerRecord who;
+store::ControllerSource TfrmModule::recordSource() const {
+    store::ControllerSource who;
     who.place = "COM" + std::to_string(session_.ScanCommNo);
     who.line = session_.ScanBaudRate;
     who.controllerId = session_.ControllerID;
@@ -348,15 +348,9 @@ void TfrmModule::btnProcessClick() {
 }
 
 store::AutoTestRun TfrmModule::beginAutoTestLog() const {
-    const store::ControllerRecord who = recordSource();
     store::AutoTestRun run;
+    static_cast<store::ControllerSource&>(run) = recordSource();
     run.start = store::isoLocalTime(std::time(nullptr));
-    run.place = who.place;
-    run.line = who.line;
-    run.controllerId = who.controllerId;
-    run.serial = who.serial;
-    run.model = who.model;
-    run.version = who.version;
     return run;
 }
 

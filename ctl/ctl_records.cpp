@@ -27,7 +27,7 @@ CtlStatus CtlRun::records(PlaceTask& at) {
         return failed(at, open);
     }
 
-    RecordKeeper keeper(at.where.name(), place.lineSetting, *id, &identity);
+    RecordKeeper keeper(sourceOf(at.where.name(), place.lineSetting, *id, &identity));
     CrashPoint crash;
     keeper.setSeam(crash.seam());
     ops::WatchHooks hooks;

@@ -29,15 +29,8 @@ CtlStatus CtlRun::autoTest(PlaceTask& at) {
     // The run log says which unit this was: it is identified first.
     const ops::Identity identity = ops::identifyController(at.link, place, *id);
     store::AutoTestRun log;
+    static_cast<store::ControllerSource&>(log) = sourceOf(at.where.name(), place.lineSetting, *id, &identity);
     log.start = store::isoLocalTime(std::time(nullptr));
-    log.place = at.where.name();
-    log.line = place.lineSetting;
-    log.controllerId = *id;
-    if (identity.haveSerial) log.serial = identity.serial;
-    if (identity.haveVersion) {
-        log.model = identity.model;
-        log.version = identity.version;
-    }
     // As the window: each step shows its own outcome and the test goes on.
     CtlStatus status = CtlStatus::Success;
     const ops::Outcome clock = ops::setDateTime(at.link, place, *id);
@@ -100,7 +93,7 @@ CtlStatus CtlRun::watchLoop(const char* eventName, PlaceTask& at, const std::str
         out_.print(event);
     };
     // Each record on the disk before it is acknowledged.
-    RecordKeeper keeper(at.where.name(), place.lineSetting, id);
+    RecordKeeper keeper(sourceOf(at.where.name(), place.lineSetting, id));
     keeper.attach(hooks);
     // The preamble runs whole; the stop and the time limit count from the watch on.
     hooks.running = [] { return true; };

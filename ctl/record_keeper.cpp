@@ -6,17 +6,22 @@
 
 #include "link/commands.h"
 
-RecordKeeper::RecordKeeper(std::string place, std::string lineSetting, std::string controllerId,
-                           const ops::Identity* identity, std::string folder)
-    : journal_(std::move(folder)) {
-    who_.place = std::move(place);
-    who_.line = std::move(lineSetting);
-    who_.controllerId = std::move(controllerId);
+store::ControllerSource sourceOf(std::string place, std::string lineSetting, std::string controllerId,
+                                 const ops::Identity* identity) {
+    store::ControllerSource who;
+    who.place = std::move(place);
+    who.line = std::move(lineSetting);
+    who.controllerId = std::move(controllerId);
     if (identity && identity->haveVersion) {
-        who_.model = identity->model;
-        who_.version = identity->version;
+        who.model = identity->model;
+        who.version = identity->version;
     }
-    if (identity && identity->haveSerial) who_.serial = identity->serial;
+    if (identity && identity->haveSerial) who.serial = identity->serial;
+    return who;
+}
+
+RecordKeeper::RecordKeeper(const store::ControllerSource& who, std::string folder) : journal_(std::move(folder)) {
+    static_cast<store::ControllerSource&>(who_) = who;
 }
 
 void RecordKeeper::attach(ops::WatchHooks& hooks) {

@@ -10,12 +10,14 @@
 #include "ops/sequences.h"
 #include "store/record_journal.h"
 
+// Who a command's records and runs come from: the place's name ("COM3", the
+// device), its line setting and the controller's ID and identity, where read.
+store::ControllerSource sourceOf(std::string place, std::string lineSetting, std::string controllerId,
+                                 const ops::Identity* identity = nullptr);
+
 class RecordKeeper {
 public:
-    // Who the records come from: the place's name ("COM3", the device),
-    // its line setting and the controller's ID and identity, where read.
-    RecordKeeper(std::string place, std::string lineSetting, std::string controllerId,
-                 const ops::Identity* identity = nullptr, std::string folder = store::recordsFolder());
+    explicit RecordKeeper(const store::ControllerSource& who, std::string folder = store::recordsFolder());
 
     // The watch's hooks keepRecord and recordKept, over this keeper.
     void attach(ops::WatchHooks& hooks);

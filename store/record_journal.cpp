@@ -28,12 +28,26 @@ std::string recordsFileOf(const std::string& folder, const std::string& isoTime)
     return folder + "/records-" + isoTime.substr(0, 7) + ".jsonl";
 }
 
+std::string sourceMembers(const ControllerSource& source) {
+    std::string members = ",\"place\":" + jsonQuoted(source.place) + ",\"line\":" + jsonQuoted(source.line) +
+                          ",\"id\":" + jsonQuoted(source.controllerId);
+    if (!source.serial.empty()) members += ",\"serial\":" + jsonQuoted(source.serial);
+    if (!source.model.empty()) members += ",\"model\":" + jsonQuoted(source.model);
+    if (!source.version.empty()) members += ",\"version\":" + jsonQuoted(source.version);
+    return members;
+}
+
+void readSource(const nlohmann::json& object, ControllerSource& source) {
+    source.place = textMember(object, "place");
+    source.line = textMember(object, "line");
+    source.controllerId = textMember(object, "id");
+    source.serial = textMember(object, "serial");
+    source.model = textMember(object, "model");
+    source.version = textMember(object, "version");
+}
+
 std::string recordLine(const ControllerRecord& r) {
-    std::string line = "{\"time\":" + jsonQuoted(r.time) + ",\"place\":" + jsonQuoted(r.place) +
-                       ",\"line\":" + jsonQuoted(r.line) + ",\"id\":" + jsonQuoted(r.controllerId);
-    if (!r.serial.empty()) line += ",\"serial\":" + jsonQuoted(r.serial);
-    if (!r.model.empty()) line += ",\"model\":" + jsonQuoted(r.model);
-    if (!r.version.empty()) line += ",\"version\":" + jsonQuoted(r.version);
+    std::string line = "{\"time\":" + jsonQuoted(r.time) + sourceMembers(r);
     for (std::size_t i = 0; i < r.fields.size(); ++i) {
         line += ",\"" + std::string(FieldNames[i]) + "\":" + jsonQuoted(r.fields[i]);
         if (!isUtf8(r.fields[i])) line += ",\"" + std::string(FieldNames[i]) + "_hex\":\"" + hexOf(r.fields[i]) + "\"";
@@ -48,12 +62,7 @@ bool recordOfJson(const nlohmann::json& object, ControllerRecord& r) {
     if (time == object.end() || !time->is_string() || !object.contains("field1")) return false;
     r = {};
     r.time = time->get<std::string>();
-    r.place = textMember(object, "place");
-    r.line = textMember(object, "line");
-    r.controllerId = textMember(object, "id");
-    r.serial = textMember(object, "serial");
-    r.model = textMember(object, "model");
-    r.version = textMember(object, "version");
+    readSource(object, r);
     for (std::size_t i = 0; i < r.fields.size(); ++i) {
         const std::string hex = textMember(object, (std::string(FieldNames[i]) + "_hex").c_str());
         const auto exact = hex.empty() ? std::nullopt : bytesOfHex(hex);

@@ -4,7 +4,6 @@
 
 #include "base/config_directory.h"
 #include "store/json_text.h"
-#include "store/record_journal.h"
 
 namespace store {
 
@@ -53,12 +52,7 @@ std::string seenText(const std::array<bool, 4>& seen) {
 std::string runsFolder() { return dataDirectory() + "/runs"; }
 
 std::string runLine(const AutoTestRun& r) {
-    std::string line = "{\"start\":" + jsonQuoted(r.start) + ",\"end\":" + jsonQuoted(r.end) +
-                       ",\"place\":" + jsonQuoted(r.place) + ",\"line\":" + jsonQuoted(r.line) +
-                       ",\"id\":" + jsonQuoted(r.controllerId);
-    if (!r.serial.empty()) line += ",\"serial\":" + jsonQuoted(r.serial);
-    if (!r.model.empty()) line += ",\"model\":" + jsonQuoted(r.model);
-    if (!r.version.empty()) line += ",\"version\":" + jsonQuoted(r.version);
+    std::string line = "{\"start\":" + jsonQuoted(r.start) + ",\"end\":" + jsonQuoted(r.end) + sourceMembers(r);
     line += std::string(",\"clock_set\":") + (r.clockSet ? "true" : "false") +
             ",\"card_set\":" + (r.cardSet ? "true" : "false") + ",\"card\":" + jsonQuoted(r.cardId) +
             ",\"seen_on\":\"" + seenText(r.inputs.on) + "\",\"seen_off\":\"" + seenText(r.inputs.off) +
@@ -71,12 +65,7 @@ bool runOfJson(const nlohmann::json& object, AutoTestRun& r) {
     r = {};
     r.start = textMember(object, "start");
     r.end = textMember(object, "end");
-    r.place = textMember(object, "place");
-    r.line = textMember(object, "line");
-    r.controllerId = textMember(object, "id");
-    r.serial = textMember(object, "serial");
-    r.model = textMember(object, "model");
-    r.version = textMember(object, "version");
+    readSource(object, r);
     r.clockSet = flag(object, "clock_set");
     r.cardSet = flag(object, "card_set");
     r.cardId = textMember(object, "card");

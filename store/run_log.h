@@ -10,6 +10,7 @@
 
 #include "store/journal_file.h"
 #include "store/json_lines.h"
+#include "store/record_journal.h"
 
 namespace store {
 
@@ -28,10 +29,8 @@ struct InputsSeen {
 // "1010": a 1 for each input seen.
 std::string seenText(const std::array<bool, 4>& seen);
 
-struct AutoTestRun {
+struct AutoTestRun : ControllerSource {
     std::string start, end;          // the PC's local time, ISO 8601 with the offset
-    std::string place, line, controllerId;
-    std::string serial, model, version;   // empty where not identified
     bool clockSet = false;           // the clock step succeeded
     bool cardSet = false;            // the card step succeeded
     std::string cardId;
