@@ -275,16 +275,17 @@ void TfrmModule::RunDIDOLoop(store::AutoTestRun* run) {
     }
     if (records.failure().failed()) {
         setLamp(clRed);
-        showNote(QString::fromStdString(journalFailureText(records.failure(), session_.LanguageNo)) +
-                                "\n" + recordsNote(records));
+        showNote(QString::fromStdString(journalFailureText(records.failure(), session_.LanguageNo)) + "\n" +
+                 recordsNote(records));
         session_.Beep(LowBeepHz, BeepMs);
     } else if (session_.TestRunning) {
         setLamp(clRed);
         showReason(session_.link().lastFailure());
-        if (records.keptCount() > 0) showNote(pnMsg->toolTip() + "\n" + recordsNote(records));
+        showNote(pnMsg->toolTip().isEmpty() ? recordsNote(records) : pnMsg->toolTip() + "\n" + recordsNote(records));
         session_.Beep(LowBeepHz, BeepMs);
     } else {
         setLamp(clYellow);
+        showNote(recordsNote(records));
         session_.Beep(HighBeepHz, BeepMs);
     }
     ops::endWatch(session_.link(), session_.ControllerID, [this] {
