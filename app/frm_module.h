@@ -59,6 +59,8 @@ public:
     // problem of the machine (permission, port in use, no such port).
     void showReason(const LinkFailure& failure);
     void clearReason();
+    // Any other note in the status panel's tooltip and accessible description.
+    void showNote(const QString& note);
     // While a scan runs: how far it is, in the status panel's tooltip.
     void showScanProgress(int comNo, int settingNo);
     void endScanProgress();
@@ -117,8 +119,17 @@ private:
     void scanIdentified(bool identified, const LinkFailure& failure);
     // Continuous tests (shared by DI/DO and the auto test).
     void PumpWait(int count, int sleepMs);
-    void RunDIDOLoop();
+    // With a run, an auto test's: how the watch went is written into it.
+    void RunDIDOLoop(store::AutoTestRun* run = nullptr);
+    // The auto test's line in the run log, begun before its steps and
+    // appended at its end.
+    store::AutoTestRun beginAutoTestLog() const;
+    void appendAutoTestLog(store::AutoTestRun& run);
     ops::WatchHooks watchHooks();
+    // Who the records of a continuous test come from, and what the status
+    // panel's note says of those kept.
+    store::ControllerSource recordSource() const;
+    QString recordsNote(const class RecordWriter& records) const;
     // What a click on a test's button means before any run starts: false when
     // it was refused (no controller found yet) or was a stop request for the
     // run whose handler is still on the stack.
@@ -134,6 +145,7 @@ private:
     void popUpNote(const QString& note);
 
     Session& session_;
+    bool lastStepSucceeded_ = false;   // the outcome of the last single-shot operation
 
     QLabel* pnMsg = nullptr;
     TShape* shComm = nullptr;

@@ -37,6 +37,8 @@ void TfrmModule::showReason(const LinkFailure& failure) {
     if (isPortProblem(failure.error)) popUpNote(reason);
 }
 
+void TfrmModule::showNote(const QString& note) { setPanelNote(pnMsg, note); }
+
 void TfrmModule::clearReason() {
     setPanelNote(pnMsg, QString());
     QToolTip::hideText();

@@ -10,6 +10,8 @@
 
 #include "link/link.h"
 #include "ops/sequences.h"
+#include "store/record_journal.h"
+#include "store/run_log.h"
 
 // Plays a tone and returns when it has ended.
 using ToneSink = std::function<void(int frequencyHz, int durationMs)>;
@@ -33,6 +35,14 @@ public:
     bool ControllerFound = false;    // set only by a complete identification
     std::string ControllerID;        // two characters from the find reply
     bool TestRunning = false;        // a continuous test runs; clearing it stops it
+    ops::Identity ControllerIdentity;   // what the last scan's identification read
+
+    // Where the continuous tests keep the records the controller hands
+    // over, and a test's hand in its appends (none: every step runs).
+    std::string RecordsFolder = store::recordsFolder();
+    store::AppendSeam RecordSeam;
+    // Where each auto test leaves its line.
+    std::string RunsFolder = store::runsFolder();
 
     // Where the controller was last found.
     ops::Place lastPlace() const { return ops::Place{ScanCommNo, ScanBaudRate, ScanBaudRateNo}; }

@@ -11,10 +11,12 @@
 #include "app/continuous_test_session.h"
 #include "app/frm_module.h"
 #include "app/guards.h"
+#include "app/record_writer.h"
 #include "app/scan_input_guard.h"
 #include "app/shape.h"
 #include "app/wire_text.h"
 #include "base/line_settings.h"
+#include "i18n/journal_failures.h"
 #include "link/commands.h"
 #include "ops/sequences.h"
 
@@ -74,6 +76,7 @@ bool TfrmModule::runSingleShot(const std::optional<QString>& startText,
 }
 
 void TfrmModule::report(const ops::Outcome& outcome) {
+    lastStepSucceeded_ = outcome.success;
     showReason(outcome.failure);
     reportOutcome(outcome.success, Msg(outcome.message));
 }
@@ -195,6 +198,7 @@ void TfrmModule::btnScanClick() {
         ops::identifyController(session_.link(), session_.lastPlace(), session_.ControllerID, identifyView);
     hold.end();
     session_.ControllerFound = identity.identified;
+    session_.ControllerIdentity = identity;
     busy.leave();
     scanIdentified(identity.identified, identity.failure);
 }
@@ -241,20 +245,51 @@ ops::WatchHooks TfrmModule::watchHooks() {
     return hooks;
 }
 
-void TfrmModule::RunDIDOLoop() {
+void TfrmModule::RunDIDOLoop(store::AutoTestRun* run) {
+    // Each record is kept during the wait before its IB, on a thread of its
+    // own; IB waits for it.
+    RecordWriter records(recordSource(), session_.RecordsFolder, session_.RecordSeam);
+    ops::WatchHooks hooks = watchHooks();
+    if (run) {
+        hooks.inputsRead = [shown = hooks.inputsRead, run](const std::string& clock, const std::string& states) {
+            shown(clock, states);
+            run->inputs.saw(states);
+        };
+    }
+    hooks.keepRecord = [&records](const std::string& frame) { records.start(frame); };
+    hooks.recordKept = [this, &records] {
+        const bool kept = records.finish([] { processMessages(); });
+        if (kept) showNote(recordsNote(records));
+        return kept;
+    };
     // How the watch ended is read from TestRunning below; the reason of a
-    // failed poll stays in the link.
-    (void)ops::watchInputs(session_.link(), session_.ControllerID, watchHooks());
+    // failed poll stays in the link, that of a record not kept in records.
+    (void)ops::watchInputs(session_.link(), session_.ControllerID, hooks);
 
     // The ending looks only at TestRunning: a stop click that came during a
-    // failing poll still ends the test as a stop.
+    // failing poll still ends the test as a stop. A record that could not be
+    // kept ends it as a failed poll whatever TestRunning says: it was not
+    // acknowledged and stays on the controller.
     SetBusy(false);
-    if (session_.TestRunning) {
+    if (run) {
+        run->recordsKept = records.keptCount();
+        run->ended = records.failure().failed() ? store::RunEnd::NotKept
+                     : session_.TestRunning     ? store::RunEnd::NoAnswer
+                                                : store::RunEnd::Stopped;
+    }
+    if (records.failure().failed()) {
+        setLamp(clRed);
+        showNote(QString::fromStdString(journalFailureText(records.failure(), session_.LanguageNo)) + "\n" +
+                 recordsNote(records));
+        session_.Beep(LowBeepHz, BeepMs);
+    } else if (session_.TestRunning) {
         setLamp(clRed);
         showReason(session_.link().lastFailure());
+        showNote(pnMsg->toolTip().isEmpty() ? recordsNote(records) : pnMsg->toolTip() + "\n" + recordsNote(records));
         session_.Beep(LowBeepHz, BeepMs);
     } else {
         setLamp(clYellow);
+        showNote(recordsNote(records));
         session_.Beep(HighBeepHz, BeepMs);
     }
     ops::endWatch(session_.link(), session_.ControllerID, [this] {
@@ -263,6 +298,24 @@ void TfrmModule::RunDIDOLoop() {
         describeLamps();
     });
     session_.link().close();
+}
+
+store::ControllerSource TfrmModule::recordSource() const {
+    store::ControllerSource who;
+    who.place = "COM" + std::to_string(session_.ScanCommNo);
+    who.line = session_.ScanBaudRate;
+    who.controllerId = session_.ControllerID;
+    const ops::Identity& identity = session_.ControllerIdentity;
+    if (identity.haveSerial) who.serial = identity.serial;
+    if (identity.haveVersion) {
+        who.model = identity.model;
+        who.version = identity.version;
+    }
+    return who;
+}
+
+QString TfrmModule::recordsNote(const RecordWriter& records) const {
+    return QString::fromStdString(recordsKeptText(records.keptCount(), records.file(), session_.LanguageNo));
 }
 
 void TfrmModule::btnDIDOClick() {
@@ -279,17 +332,41 @@ void TfrmModule::btnProcessClick() {
                               processHandlerActive_);
     // The whole test over one network connection.
     const ConnectionHold hold(session_.link());
+    store::AutoTestRun log = beginAutoTestLog();
     // Each step opens and closes the port itself and shows its own outcome.
     btnSetDateClick();
+    log.clockSet = lastStepSucceeded_;
     session_.link().pause(100);
     btnSetCardClick();
+    log.cardSet = lastStepSucceeded_;
+    log.cardId = session_.ScanCardID;
     session_.link().pause(100);
 
     PortSession port(session_.link());
-    if (!openPortForTestRun(port)) return;
+    if (!openPortForTestRun(port)) {
+        log.ended = store::RunEnd::PortNotOpened;
+        appendAutoTestLog(log);
+        return;
+    }
     // The preamble runs whole whatever TestRunning says.
     ops::autoTestPreamble(session_.link(), session_.ControllerID, watchHooks());
-    RunDIDOLoop();
+    RunDIDOLoop(&log);
+    appendAutoTestLog(log);
+}
+
+store::AutoTestRun TfrmModule::beginAutoTestLog() const {
+    store::AutoTestRun run;
+    static_cast<store::ControllerSource&>(run) = recordSource();
+    run.start = store::isoLocalTime(std::time(nullptr));
+    return run;
+}
+
+void TfrmModule::appendAutoTestLog(store::AutoTestRun& run) {
+    run.end = store::isoLocalTime(std::time(nullptr));
+    const store::JournalFailure logged = store::appendRun(run, session_.RunsFolder);
+    if (!logged.failed()) return;
+    const QString reason = QString::fromStdString(runLogFailureText(logged, session_.LanguageNo));
+    showNote(pnMsg->toolTip().isEmpty() ? reason : pnMsg->toolTip() + "\n" + reason);
 }
 
 bool TfrmModule::startsNewTestRun(bool handlerActive) {

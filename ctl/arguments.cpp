@@ -268,6 +268,33 @@ private:
                 if (auto seconds = number(*text, 1, 604800)) o.seconds = *seconds;
                 else bad(*text, expected);
             }
+        } else if (name == "--max") {
+            const std::string expected = "a whole number of records from 1 to 1000000";
+            if (auto text = value(name, given, expected)) {
+                if (auto count = number(*text, 1, 1000000)) o.maxRecords = *count;
+                else bad(*text, expected);
+            }
+        } else if (name == "--export") {
+            const std::string expected = "a file name ending in .csv or .jsonl";
+            if (auto text = value(name, given, expected)) {
+                const auto endsWith = [&](const std::string& end) {
+                    return text->size() > end.size() && lower(text->substr(text->size() - end.size())) == end;
+                };
+                if (endsWith(".csv") || endsWith(".jsonl")) o.exportFile = *text;
+                else bad(*text, expected);
+            }
+        } else if (name == "--from" || name == "--to") {
+            const std::string expected = "a date as YYYY-MM-DD";
+            if (auto text = value(name, given, expected)) {
+                if (text->size() == 10 && clockOf(*text + " 00:00:00")) (name == "--from" ? o.fromDate : o.toDate) = *text;
+                else bad(*text, expected);
+            }
+        } else if (name == "--serial" || name == "--place") {
+            const std::string expected = name == "--serial" ? "the controller's serial number" : "a place: COMn or a device";
+            if (auto text = value(name, given, expected)) {
+                if (text->empty()) return bad(*text, expected);
+                (name == "--serial" ? o.serialFilter : o.placeFilter) = *text;
+            }
         } else {
             fail(UsageProblem::UnknownOption, "unknown option " + quoted(word) + "; see --help");
         }
@@ -339,6 +366,24 @@ private:
             fail(UsageProblem::Conflict, "--all-settings and --line: give one of them, not both");
         else if (o.id && command.reach == CtlReach::EveryPort)
             fail(UsageProblem::Conflict, "--id: not with " + name + ", which learns the ID from the controller");
+        else if (o.maxRecords > 0 && name != "records")
+            fail(UsageProblem::Conflict, "--max: only with records");
+        else if (!o.exportFile.empty() && name != "records" && name != "runs")
+            fail(UsageProblem::Conflict, "--export: only with records or runs");
+        else if (o.exportFile.empty() && (!o.fromDate.empty() || !o.toDate.empty() || !o.serialFilter.empty() ||
+                                          !o.placeFilter.empty()))
+            fail(UsageProblem::Conflict, std::string(!o.fromDate.empty() ? "--from"
+                                                     : !o.toDate.empty() ? "--to"
+                                                     : !o.serialFilter.empty() ? "--serial"
+                                                                               : "--place") +
+                                             ": only with records --export or runs --export, which it narrows");
+        else if (!o.exportFile.empty() && (place || o.lineIndex || o.id || o.maxRecords > 0))
+            fail(UsageProblem::Conflict,
+                 std::string(place ? placeOption : o.lineIndex ? "--line" : o.id ? "--id" : "--max") +
+                     ": not with records --export, which reads the journal and talks to no controller; "
+                     "narrow it with --place");
+        else if (!o.fromDate.empty() && !o.toDate.empty() && o.fromDate > o.toDate)
+            fail(UsageProblem::BadValue, "--from " + o.fromDate + " is after --to " + o.toDate);
     }
 
     static std::string commandList() {
@@ -450,6 +495,10 @@ void readLineSettingArgument(CommandWords& words) {
             });
 }
 
+void readRunsArguments(CommandWords& words) {
+    if (words.atMost(0) && words.options().exportFile.empty()) words.missing("--export FILE: runs only exports the log");
+}
+
 void readSendArgument(CommandWords& words) {
     const std::string expected =
         "the command TEXT to put behind the controller ID, up to " + std::to_string(MaxCommandLength) + " characters";
@@ -494,6 +543,13 @@ std::string ctlHelpText() {
            "  --id XX           the controller ID (default: asked of the controller)\n"
            "  --outputs XXXX    watch, auto-test: outputs DO1..DO4 to drive, e.g. 1010\n"
            "  --seconds N       watch, auto-test: stop after N seconds\n"
+           "  --max N           records: stop after N records\n"
+           "  --export FILE     records: write the journal to FILE (.csv or .jsonl) instead\n"
+           "  --export FILE     runs: write the log of the auto tests to FILE (.csv or .jsonl)\n"
+           "  --from DATE       with --export: only from DATE on (YYYY-MM-DD)\n"
+           "  --to DATE         with --export: only up to DATE\n"
+           "  --serial TEXT     with --export: only the controller of this serial number\n"
+           "  --place NAME      with --export: only at COMn or a device\n"
            "  --json            one JSON object per line for each result or event\n"
            "  --trace[=FILE]    write the traffic trace to FILE (default: trace.log in the\n"
            "                    configuration folder)\n"
@@ -501,5 +557,6 @@ std::string ctlHelpText() {
            "  --help, --version\n"
            "\n"
            "exit status: 0 success, 1 the controller did not answer or refused,\n"
-           "             2 bad usage, 3 a port problem (the reason on standard error)\n";
+           "             2 bad usage, 3 a port problem or a record journal that cannot be\n"
+           "             written (the reason on standard error)\n";
 }

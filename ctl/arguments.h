@@ -46,6 +46,12 @@ struct CtlOptions {
     std::string text;                   // send: the command text behind the ID
     std::string outputs = "0000";       // watch, auto-test: DO1..DO4 to drive
     int seconds = 0;                    // watch, auto-test: 0 runs until stopped
+    int maxRecords = 0;                 // records: stop after this many; 0: until the controller has none
+    // records --export FILE: the journal written to FILE (.csv or .jsonl),
+    // no controller touched; only the records of the dates from..to
+    // (YYYY-MM-DD, either may be empty), the serial number and the place given.
+    std::string exportFile;
+    std::string fromDate, toDate, serialFilter, placeFilter;
     // ports: list them, or give a COM number to a network port, or take it back.
     enum class PortsEdit { List, Add, Remove };
     PortsEdit portsEdit = PortsEdit::List;
@@ -124,4 +130,5 @@ void readAlarmKindArgument(CommandWords& words);     // alarm KIND
 void readCardArgument(CommandWords& words);          // card ID
 void readLineSettingArgument(CommandWords& words);   // line-setting INDEX|TEXT
 void readSendArgument(CommandWords& words);          // send TEXT
+void readRunsArguments(CommandWords& words);         // runs --export FILE
 void readPortsArguments(CommandWords& words);        // ports [add COMn URL | remove COMn]

@@ -24,6 +24,14 @@ const std::vector<CtlCommandSpec>& ctlCommands() {
          readSendArgument, &CtlRun::send},
         {"auto-test", "", "the production test: clock, card, outputs and alarm, watch", CtlReach::OnePlace, true, nullptr,
          &CtlRun::autoTest},
+        {"records", "",
+         "fetch the records the controller holds, each kept in the journal\n"
+         "before it is acknowledged; --max N stops after N;\n"
+         "--export FILE writes the journal to FILE (.csv or .jsonl),\n"
+         "narrowed by --from, --to, --serial and --place",
+         CtlReach::Places, false, nullptr, &CtlRun::records},
+        {"runs", "", "--export FILE writes the log of the auto tests to FILE\n(.csv or .jsonl), narrowed as records --export",
+         CtlReach::NoPort, false, readRunsArguments, &CtlRun::runs},
         {"discover", "", "every controller on every COM number at once, at every\nline setting (or --line); saves nothing",
          CtlReach::EveryPort, false, nullptr, &CtlRun::discover},
         {"ports", "[add|remove ...]",

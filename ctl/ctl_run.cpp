@@ -100,6 +100,8 @@ CtlRun::CtlRun(const CtlOptions& options, std::string configDir, CtlOutput& outp
 
 CtlStatus CtlRun::run() {
     const CtlCommandSpec& command = *options_.command;
+    // An export of the records reads the journal and talks to no controller.
+    if (!options_.exportFile.empty() && command.run == &CtlRun::records) return exportRecords();
     const bool placed = command.reach == CtlReach::Places || command.reach == CtlReach::OnePlace;
     std::vector<Where> at = placed ? places() : std::vector<Where>{Where{}};
     if (at.empty()) {

@@ -18,6 +18,11 @@
 #include "trace/trace_sink.h"
 
 class StopSignals;
+namespace store {
+struct AutoTestRun;
+struct SkippedLine;
+struct JournalFailure;
+}
 
 enum class CtlStatus : int {
     Success = 0,
@@ -110,6 +115,10 @@ public:
     CtlStatus send(PlaceTask& at);
     CtlStatus watch(PlaceTask& at);
     CtlStatus autoTest(PlaceTask& at);
+    // records; with --export the journal written to a file, no controller touched.
+    CtlStatus records(PlaceTask& at);
+    // runs --export: the auto tests' log written to a file.
+    CtlStatus runs(PlaceTask& at);
     CtlStatus ports(PlaceTask& at);
     // True when the place is a raw TCP port (by its URL, or COM n's in
     // network-ports): its line setting is the device server's.
@@ -120,9 +129,18 @@ public:
     CtlStatus portsCommand(PlaceTask& at);
 
 private:
+    CtlStatus exportRecords();
+    // The lines an export skipped and the files it could not read, on standard error.
+    void tellReadProblems(const std::vector<store::SkippedLine>& skipped,
+                          const std::vector<store::JournalFailure>& failures);
+    // The export's file written, or its failure reported.
+    CtlStatus writeExport(const std::string& text, std::size_t count, std::size_t of, const char* what);
     // The DI/DO watch on a port this run holds open, until stopped, out of
     // time or failed; reports the inputs, the records and the ending.
-    CtlStatus watchLoop(const char* eventName, PlaceTask& at, const std::string& id, StopSignals& stop, bool preamble);
+    // With a run, the auto test: the preamble first, and how the watch went
+    // written into the run for its log.
+    CtlStatus watchLoop(const char* eventName, PlaceTask& at, const std::string& id, StopSignals& stop,
+                        store::AutoTestRun* run);
 
     // The places given (--port, --device), each at its own line setting, else
     // --line, else the saved one; or the place the last scan saved; none

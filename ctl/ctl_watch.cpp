@@ -1,7 +1,10 @@
 // The continuous commands: the DI/DO watch and the auto test, which hold the
 // port for as long as they run and end cleanly on a stop signal.
 #include "ctl/ctl_run.h"
+#include "ctl/record_keeper.h"
 #include "ctl/stop_signals.h"
+#include "i18n/journal_failures.h"
+#include "store/run_log.h"
 
 namespace {
 
@@ -14,7 +17,7 @@ CtlStatus CtlRun::watch(PlaceTask& at) {
     const auto id = controllerIdOrReport(at, "watch", Message::NotFound, refused);
     if (!id) return refused;
     StopSignals stop;
-    return watchLoop("watch", at, *id, stop, false);
+    return watchLoop("watch", at, *id, stop, nullptr);
 }
 
 CtlStatus CtlRun::autoTest(PlaceTask& at) {
@@ -22,10 +25,16 @@ CtlStatus CtlRun::autoTest(PlaceTask& at) {
     const auto id = controllerIdOrReport(at, "auto-test", Message::NotFound, refused);
     if (!id) return refused;
     StopSignals stop;
+    const ops::Place& place = at.where.place;
+    // The run log says which unit this was: it is identified first.
+    const ops::Identity identity = ops::identifyController(at.link, place, *id);
+    store::AutoTestRun log;
+    static_cast<store::ControllerSource&>(log) = sourceOf(at.where.name(), place.lineSetting, *id, &identity);
+    log.start = store::isoLocalTime(std::time(nullptr));
     // As the window: each step shows its own outcome and the test goes on.
     CtlStatus status = CtlStatus::Success;
-    const ops::Place& place = at.where.place;
     const ops::Outcome clock = ops::setDateTime(at.link, place, *id);
+    log.clockSet = clock.success;
     out_.print(resultEvent("set-clock", clock, at.where));
     if (!clock.success) status = worse(status, failed(at, clock.failure));
     at.link.pause(StepPauseMs);
@@ -34,16 +43,26 @@ CtlStatus CtlRun::autoTest(PlaceTask& at) {
     cardEvent.json.add("card", settings_.scanCardID);
     out_.print(cardEvent);
     if (!card.success) status = worse(status, failed(at, card.failure));
+    log.cardSet = card.success;
+    log.cardId = settings_.scanCardID;
     at.link.pause(StepPauseMs);
-    return worse(status, watchLoop("auto-test", at, *id, stop, true));
+    status = worse(status, watchLoop("auto-test", at, *id, stop, &log));
+    log.end = store::isoLocalTime(std::time(nullptr));
+    if (const store::JournalFailure logged = store::appendRun(log); logged.failed()) {
+        out_.problem(runLogFailureText(logged, language_));
+        status = worse(status, CtlStatus::PortProblem);
+    }
+    return status;
 }
 
 CtlStatus CtlRun::watchLoop(const char* eventName, PlaceTask& at, const std::string& id, StopSignals& stop,
-                            bool preamble) {
+                            store::AutoTestRun* run) {
+    const bool preamble = run != nullptr;
     const ops::Place& place = at.where.place;
     PortSession session(at.link);
     const LinkFailure open = session.open(place.comNo, place.lineSetting);
     if (open.failed()) {
+        if (run) run->ended = store::RunEnd::PortNotOpened;
         const std::string port = at.where.device.empty() ? std::to_string(place.comNo) : at.where.device;
         out_.print(resultEvent(eventName, false, message(Message::OpenCom) + " : " + port + " " + message(Message::Error),
                                at.where, open));
@@ -59,6 +78,7 @@ CtlStatus CtlRun::watchLoop(const char* eventName, PlaceTask& at, const std::str
         return output >= 1 && output <= 4 && options_.outputs[static_cast<std::size_t>(output - 1)] == '1';
     };
     hooks.inputsRead = [&](const std::string& clock, const std::string& inputs) {
+        if (run) run->inputs.saw(inputs);
         if (inputs == lastInputs) return;
         lastInputs = inputs;
         CtlEvent event;
@@ -72,6 +92,9 @@ CtlStatus CtlRun::watchLoop(const char* eventName, PlaceTask& at, const std::str
         event.json.add("event", "record").add("record", record);
         out_.print(event);
     };
+    // Each record on the disk before it is acknowledged.
+    RecordKeeper keeper(sourceOf(at.where.name(), place.lineSetting, id));
+    keeper.attach(hooks);
     // The preamble runs whole; the stop and the time limit count from the watch on.
     hooks.running = [] { return true; };
     if (preamble) ops::autoTestPreamble(at.link, id, hooks);
@@ -89,8 +112,24 @@ CtlStatus CtlRun::watchLoop(const char* eventName, PlaceTask& at, const std::str
     // The controller's outputs stopped, before the result is told.
     ops::endWatch(at.link, id);
     session.release();
+    if (run) {
+        run->recordsKept = keeper.keptCount();
+        run->ended = !keeper.kept() ? store::RunEnd::NotKept
+                     : !ended       ? store::RunEnd::NoAnswer
+                     : timeUp       ? store::RunEnd::TimeUp
+                                    : store::RunEnd::Stopped;
+    }
 
     CtlEvent event;
+    if (!keeper.kept()) {
+        const store::JournalFailure notKept = keeper.failure();
+        event = resultEvent(eventName, false, std::string(eventName) + " ended: a record could not be kept; outputs stopped",
+                            at.where, {});
+        event.json.add("ended", "journal").add("error", journalErrorName(notKept.error));
+        out_.print(event);
+        out_.problem(journalFailureText(notKept, language_));
+        return CtlStatus::PortProblem;
+    }
     if (ended) {
         const std::string why = timeUp ? "after " + std::to_string(options_.seconds) + " s"
                                        : std::string("by ") + stop.signalName();

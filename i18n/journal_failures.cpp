@@ -69,11 +69,9 @@ const Text LineAfter = {"", " 行", " 行"};
 const Text Torn = {"cut short, as by a crash; skipped", "不完整（可能因当机中断）；已略过", "不完整（可能因當機中斷）；已略過"};
 const Text NotRecord = {"not a record; skipped", "不是记录；已略过", "不是記錄；已略過"};
 
-}  // namespace
-
-const char* journalErrorName(store::JournalError error) { return rowOf(error).name; }
-
-std::string journalFailureText(const store::JournalFailure& failure, int language) {
+// The file, what happened, the system's words, whether records stay on the
+// controller, and what to do.
+std::string failureText(const store::JournalFailure& failure, int language, bool recordsStay) {
     const std::size_t c = column(language);
     const Marks& marks = LanguageMarks[c];
     const JournalRow& row = rowOf(failure.error);
@@ -81,12 +79,36 @@ std::string journalFailureText(const store::JournalFailure& failure, int languag
     if (!failure.systemText.empty()) text += marks.open + failure.systemText + marks.close;
     if (failure.error == store::JournalError::None) return text;
     text += marks.stop;
-    if (failure.error != store::JournalError::Unreadable) text += KeptOnController[c];
+    if (recordsStay) text += KeptOnController[c];
     return text + row.advice[c];
 }
+
+}  // namespace
+
+const char* journalErrorName(store::JournalError error) { return rowOf(error).name; }
+
+std::string journalFailureText(const store::JournalFailure& failure, int language) {
+    return failureText(failure, language, failure.error != store::JournalError::Unreadable);
+}
+
+std::string runLogFailureText(const store::JournalFailure& failure, int language) {
+    return failureText(failure, language, false);
+}
+
 
 std::string skippedLineText(const store::SkippedLine& line, int language) {
     const std::size_t c = column(language);
     return line.file + LineWord[c] + std::to_string(line.lineNo) + LineAfter[c] + LanguageMarks[c].afterFile +
            (line.torn ? Torn[c] : NotRecord[c]);
+}
+
+std::string recordsKeptText(int count, const std::string& file, int language) {
+    static const Text None = {"No record kept in this run", "本次没有保存记录", "本次沒有保存記錄"};
+    static const Text One = {"1 record kept in this run, in ", "本次已保存 1 条记录，存于 ", "本次已保存 1 筆記錄，存於 "};
+    static const Text Before = {"", "本次已保存 ", "本次已保存 "};
+    static const Text After = {" records kept in this run, in ", " 条记录，存于 ", " 筆記錄，存於 "};
+    const std::size_t c = column(language);
+    if (count <= 0) return None[c];
+    if (count == 1) return One[c] + file;
+    return Before[c] + std::to_string(count) + After[c] + file;
 }

@@ -17,6 +17,13 @@ const char* journalErrorName(store::JournalError error);
 // record could not be written (No space left on device). The record stays
 // on the controller: free some space and run again."
 std::string journalFailureText(const store::JournalFailure& failure, int language);
+// The same for the log of the auto tests, which holds no records.
+std::string runLogFailureText(const store::JournalFailure& failure, int language);
 
 // "records-2026-12.jsonl line 7: cut short by a crash; skipped"
 std::string skippedLineText(const store::SkippedLine& line, int language);
+
+// What a run of the continuous tests kept: "3 records kept in this run, in
+// /home/u/.local/share/.../records-2026-12.jsonl"; "No record kept in this
+// run" before the first.
+std::string recordsKeptText(int count, const std::string& file, int language);

@@ -91,9 +91,13 @@ bool inputActive(const std::string& states, int input) {
     return states[static_cast<std::size_t>(input - 1)] == '1';
 }
 
+std::array<std::string, 4> recordFields(const std::string& rxText) {
+    return {field(rxText, 28, 1), field(rxText, 29, 14), field(rxText, 43, 4), field(rxText, 47, 5)};
+}
+
 std::string recordText(const std::string& rxText) {
-    return field(rxText, 28, 1) + "-" + field(rxText, 29, 14) + "-" + field(rxText, 43, 4) + "-" +
-           field(rxText, 47, 5);
+    const auto fields = recordFields(rxText);
+    return fields[0] + "-" + fields[1] + "-" + fields[2] + "-" + fields[3];
 }
 
 }  // namespace reply

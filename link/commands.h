@@ -85,7 +85,9 @@ std::string serialText(const std::string& rxText);     // AS: 6..13
 std::string clockText(const std::string& rxText);
 std::string inputStates(const std::string& rxText);    // PJ: 20..23
 bool inputActive(const std::string& states, int input);  // input 1..4: "1" active
-// PJ of 57 bytes: fields 28, 29..42, 43..46, 47..51 joined by "-".
+// PJ of 57 bytes: the record's four fields 28, 29..42, 43..46, 47..51 as
+// they stand, and joined by "-" as the window shows them.
+std::array<std::string, 4> recordFields(const std::string& rxText);
 std::string recordText(const std::string& rxText);
 
 }  // namespace reply

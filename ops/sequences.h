@@ -140,10 +140,27 @@ struct WatchHooks {
     std::function<bool(int output)> outputTicked;   // outputs 1..4 to drive this cycle
     std::function<void(const std::string& clock, const std::string& inputs)> inputsRead;
     std::function<void(const std::string& record)> recordRead;
+    // A record is kept before it is acknowledged: keepRecord gets its poll
+    // reply as soon as it has come, and after the wait before IB recordKept
+    // says whether it is kept now (it may wait for that). IB goes out only
+    // then; false ends the watch without it. Null: nothing is kept.
+    std::function<void(const std::string& frame)> keepRecord;
+    std::function<bool()> recordKept;
 };
-// Polls until running() is false (returns true) or a poll fails (false, the
-// reason in link.lastFailure()).
+// Polls until running() is false (returns true), a poll fails (false, the
+// reason in link.lastFailure()) or a record could not be kept (false).
 bool watchInputs(Link& link, const std::string& id, const WatchHooks& hooks);
+
+// The records the controller holds, fetched and acknowledged one after the
+// other with the watch's cycle (no outputs), each kept first, until a poll
+// reply carries none, max were acknowledged (0: no limit), running() is
+// false, a poll fails or a record could not be kept.
+enum class DrainEnd { Empty, Max, Stopped, NoAnswer, NotKept };
+struct Drain {
+    DrainEnd end = DrainEnd::Empty;
+    int acknowledged = 0;
+};
+Drain drainRecords(Link& link, const std::string& id, const WatchHooks& hooks, int max);
 // The ending after the caller showed the result: 30 ms, beforeEnd (the
 // caller clears its lamps and boxes), then JD, which stops the outputs.
 void endWatch(Link& link, const std::string& id, const std::function<void()>& beforeEnd = {});

@@ -5,6 +5,21 @@
 
 namespace ops {
 
+namespace {
+
+// A long poll reply's record: shown, kept during the wait, and acknowledged
+// with IB only once it is kept.
+bool acknowledgeRecord(Link& link, const std::string& id, const WatchHooks& hooks, const std::string& frame) {
+    hooks.recordRead(reply::recordText(frame));
+    if (hooks.keepRecord) hooks.keepRecord(frame);
+    hooks.wait(20, 2);
+    if (hooks.recordKept && !hooks.recordKept()) return false;
+    (void)link.send(cmd::recordAck(id));
+    return true;
+}
+
+}  // namespace
+
 bool watchInputs(Link& link, const std::string& id, const WatchHooks& hooks) {
     while (hooks.running()) {
         hooks.wait(20, 2);
@@ -17,13 +32,23 @@ bool watchInputs(Link& link, const std::string& id, const WatchHooks& hooks) {
         if (!poll.ok()) return false;
         if (poll.length == reply::PjShortFrameLength || poll.length == reply::PjLongFrameLength)
             hooks.inputsRead(reply::clockText(poll.frame), reply::inputStates(poll.frame));
-        if (poll.length == reply::PjLongFrameLength) {
-            hooks.recordRead(reply::recordText(poll.frame));
-            hooks.wait(20, 2);
-            (void)link.send(cmd::recordAck(id));
-        }
+        if (poll.length == reply::PjLongFrameLength && !acknowledgeRecord(link, id, hooks, poll.frame)) return false;
     }
     return true;
+}
+
+Drain drainRecords(Link& link, const std::string& id, const WatchHooks& hooks, int max) {
+    Drain drain;
+    while (true) {
+        if (max > 0 && drain.acknowledged >= max) return {DrainEnd::Max, drain.acknowledged};
+        if (!hooks.running()) return {DrainEnd::Stopped, drain.acknowledged};
+        hooks.wait(20, 2);
+        const Exchange poll = link.send(cmd::poll(id));
+        if (!poll.ok()) return {DrainEnd::NoAnswer, drain.acknowledged};
+        if (poll.length != reply::PjLongFrameLength) return {DrainEnd::Empty, drain.acknowledged};
+        if (!acknowledgeRecord(link, id, hooks, poll.frame)) return {DrainEnd::NotKept, drain.acknowledged};
+        ++drain.acknowledged;
+    }
 }
 
 void endWatch(Link& link, const std::string& id, const std::function<void()>& beforeEnd) {

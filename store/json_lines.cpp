@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store/journal_file.h"
+
 namespace store {
 
 void readJsonLines(std::string_view text, const std::string& file,
@@ -25,6 +27,21 @@ void readJsonLines(std::string_view text, const std::string& file,
         const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
         if (!object.is_object() || !take(object)) skipped.push_back({file, lineNo, false});
     }
+}
+
+void readJsonLinesFiles(const std::vector<std::string>& files,
+                        const std::function<bool(const nlohmann::json&)>& take, std::vector<SkippedLine>& skipped,
+                        std::vector<JournalFailure>& failures) {
+    for (const std::string& file : files) {
+        const JournalText read = readJournalFile(file);
+        if (read.failure.failed()) failures.push_back(read.failure);
+        else readJsonLines(read.text, file, take, skipped);
+    }
+}
+
+std::string textMember(const nlohmann::json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 namespace {

@@ -66,6 +66,22 @@ std::string jsonQuoted(std::string_view bytes) {
     return out;
 }
 
+std::string utf8Text(std::string_view bytes) {
+    std::string out;
+    while (!bytes.empty()) {
+        const std::size_t n = utf8SequenceAt(bytes);
+        if (n == 0) {
+            const auto c = static_cast<unsigned char>(bytes[0]);
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out.append(bytes.substr(0, n));
+        }
+        bytes.remove_prefix(n == 0 ? 1 : n);
+    }
+    return out;
+}
+
 std::string hexOf(std::string_view bytes) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;

@@ -17,6 +17,10 @@ bool isUtf8(std::string_view bytes);
 // (\u00XX), so that the line is valid JSON and nothing is dropped.
 std::string jsonQuoted(std::string_view bytes);
 
+// The bytes as UTF-8 text: valid UTF-8 as it stands, each other byte as
+// the character of the same number, as jsonQuoted writes it.
+std::string utf8Text(std::string_view bytes);
+
 // "30F1" for the bytes 0x30 0xF1; and back (nullopt for anything else than
 // pairs of hex digits).
 std::string hexOf(std::string_view bytes);

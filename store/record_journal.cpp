@@ -15,11 +15,6 @@ namespace {
 
 const char* const FieldNames[4] = {"field1", "field2", "field3", "field4"};
 
-std::string text(const nlohmann::json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 bool sameController(const ControllerRecord& a, const ControllerRecord& b) {
     if (!a.serial.empty() && !b.serial.empty()) return a.serial == b.serial;
     return a.place == b.place && a.controllerId == b.controllerId;
@@ -33,12 +28,26 @@ std::string recordsFileOf(const std::string& folder, const std::string& isoTime)
     return folder + "/records-" + isoTime.substr(0, 7) + ".jsonl";
 }
 
+std::string sourceMembers(const ControllerSource& source) {
+    std::string members = ",\"place\":" + jsonQuoted(source.place) + ",\"line\":" + jsonQuoted(source.line) +
+                          ",\"id\":" + jsonQuoted(source.controllerId);
+    if (!source.serial.empty()) members += ",\"serial\":" + jsonQuoted(source.serial);
+    if (!source.model.empty()) members += ",\"model\":" + jsonQuoted(source.model);
+    if (!source.version.empty()) members += ",\"version\":" + jsonQuoted(source.version);
+    return members;
+}
+
+void readSource(const nlohmann::json& object, ControllerSource& source) {
+    source.place = textMember(object, "place");
+    source.line = textMember(object, "line");
+    source.controllerId = textMember(object, "id");
+    source.serial = textMember(object, "serial");
+    source.model = textMember(object, "model");
+    source.version = textMember(object, "version");
+}
+
 std::string recordLine(const ControllerRecord& r) {
-    std::string line = "{\"time\":" + jsonQuoted(r.time) + ",\"place\":" + jsonQuoted(r.place) +
-                       ",\"line\":" + jsonQuoted(r.line) + ",\"id\":" + jsonQuoted(r.controllerId);
-    if (!r.serial.empty()) line += ",\"serial\":" + jsonQuoted(r.serial);
-    if (!r.model.empty()) line += ",\"model\":" + jsonQuoted(r.model);
-    if (!r.version.empty()) line += ",\"version\":" + jsonQuoted(r.version);
+    std::string line = "{\"time\":" + jsonQuoted(r.time) + sourceMembers(r);
     for (std::size_t i = 0; i < r.fields.size(); ++i) {
         line += ",\"" + std::string(FieldNames[i]) + "\":" + jsonQuoted(r.fields[i]);
         if (!isUtf8(r.fields[i])) line += ",\"" + std::string(FieldNames[i]) + "_hex\":\"" + hexOf(r.fields[i]) + "\"";
@@ -53,18 +62,13 @@ bool recordOfJson(const nlohmann::json& object, ControllerRecord& r) {
     if (time == object.end() || !time->is_string() || !object.contains("field1")) return false;
     r = {};
     r.time = time->get<std::string>();
-    r.place = text(object, "place");
-    r.line = text(object, "line");
-    r.controllerId = text(object, "id");
-    r.serial = text(object, "serial");
-    r.model = text(object, "model");
-    r.version = text(object, "version");
+    readSource(object, r);
     for (std::size_t i = 0; i < r.fields.size(); ++i) {
-        const std::string hex = text(object, (std::string(FieldNames[i]) + "_hex").c_str());
+        const std::string hex = textMember(object, (std::string(FieldNames[i]) + "_hex").c_str());
         const auto exact = hex.empty() ? std::nullopt : bytesOfHex(hex);
-        r.fields[i] = exact ? *exact : text(object, FieldNames[i]);
+        r.fields[i] = exact ? *exact : textMember(object, FieldNames[i]);
     }
-    r.text = text(object, "text");
+    r.text = textMember(object, "text");
     const auto repeat = object.find("repeat");
     r.repeat = repeat != object.end() && repeat->is_boolean() && repeat->get<bool>();
     return true;
@@ -135,14 +139,7 @@ std::vector<std::string> monthFiles(const std::string& folder, const std::string
 
 JournalReading readRecords(const std::string& folder) {
     JournalReading reading;
-    for (const std::string& file : monthFiles(folder, "records")) {
-        const JournalText read = readJournalFile(file);
-        if (read.failure.failed()) {
-            reading.failures.push_back(read.failure);
-            continue;
-        }
-        readRecordLines(read.text, file, reading);
-    }
+    readItems(monthFiles(folder, "records"), recordOfJson, reading.records, reading.skipped, reading.failures);
     return reading;
 }
 

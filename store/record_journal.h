@@ -16,12 +16,20 @@
 
 namespace store {
 
-struct ControllerRecord {
-    std::string time;           // the PC's local time: "2026-12-13T16:30:28+01:00"
+// Where a line's controller was and which it was, as the journal and the
+// run log both give it.
+struct ControllerSource {
     std::string place;          // "COM3", "/dev/ttyUSB0", "rfc2217://192.0.2.7:7000"
     std::string line;           // "19200,e,8,1"
     std::string controllerId;
     std::string serial, model, version;   // empty where the controller was not identified
+};
+// Its JSON members, each with a comma before it; and read back.
+std::string sourceMembers(const ControllerSource& source);
+void readSource(const nlohmann::json& object, ControllerSource& source);
+
+struct ControllerRecord : ControllerSource {
+    std::string time;           // the PC's local time: "2026-12-13T16:30:28+01:00"
     std::array<std::string, 4> fields;    // exactly as received
     std::string text;           // "f1-f2-f3-f4", as the window shows it
     bool repeat = false;        // the same fields as the controller's record before it

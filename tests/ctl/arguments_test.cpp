@@ -117,6 +117,22 @@ TEST(CtlArguments, UsageErrorsNameTheArgumentAndWhatIsExpected) {
         {"send too long", {"send", std::string(254, 'A')}, UsageProblem::BadValue, {"send", "254 characters"}},
         {"scan with an argument", {"scan", "now"}, UsageProblem::ExtraArgument, {"scan", "\"now\""}},
         {"error wins over --help", {"--help", "--port", "99"}, UsageProblem::BadValue, {"--port"}},
+        {"--max zero", {"records", "--max", "0"}, UsageProblem::BadValue, {"--max", "\"0\""}},
+        {"--max with watch", {"watch", "--max", "3"}, UsageProblem::Conflict, {"--max", "records"}},
+        {"--export of another kind", {"records", "--export", "out.xlsx"}, UsageProblem::BadValue,
+         {"--export", "\"out.xlsx\"", ".csv or .jsonl"}},
+        {"--export with info", {"info", "--export", "out.csv"}, UsageProblem::Conflict, {"--export", "records"}},
+        {"--export with --port", {"--port", "3", "records", "--export", "out.csv"}, UsageProblem::Conflict,
+         {"--port", "records --export", "--place"}},
+        {"--export with --max", {"records", "--export", "out.csv", "--max", "2"}, UsageProblem::Conflict,
+         {"--max", "records --export"}},
+        {"--from without --export", {"records", "--from", "2026-12-01"}, UsageProblem::Conflict,
+         {"--from", "records --export"}},
+        {"--serial without --export", {"records", "--serial", "00012345"}, UsageProblem::Conflict, {"--serial"}},
+        {"--to not a date", {"records", "--export", "a.csv", "--to", "2026-02-30"}, UsageProblem::BadValue,
+         {"--to", "YYYY-MM-DD", "\"2026-02-30\""}},
+        {"--from after --to", {"records", "--export", "a.csv", "--from", "2026-12-02", "--to", "2026-12-01"},
+         UsageProblem::BadValue, {"--from", "after"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,6 +193,16 @@ TEST(CtlArguments, CommandsAndTheirArguments) {
     EXPECT_EQ(parseCtlArguments({"card", ""}).options.cardId, "");
     EXPECT_EQ(parseCtlArguments({"send", "--", "-x"}).options.text, "-x");
     EXPECT_EQ(parseCtlArguments({"send", "AB"}).options.text, "AB");
+
+    const auto records = parse("records --export Site.CSV --from 2026-12-01 --to 2026-12-31 --serial 00012345 "
+                               "--place COM3");
+    ASSERT_TRUE(records.ok()) << records.error.text;
+    EXPECT_EQ(records.options.exportFile, "Site.CSV");
+    EXPECT_EQ(records.options.fromDate, "2026-12-01");
+    EXPECT_EQ(records.options.toDate, "2026-12-31");
+    EXPECT_EQ(records.options.serialFilter, "00012345");
+    EXPECT_EQ(records.options.placeFilter, "COM3");
+    EXPECT_EQ(parse("--port 1,3 records --max 5").options.maxRecords, 5);
 
     const auto ports = parse("ports --json");
     ASSERT_TRUE(ports.ok()) << ports.error.text;

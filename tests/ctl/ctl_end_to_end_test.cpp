@@ -173,15 +173,10 @@ protected:
     }
     std::string settings() const { return readFile(configDir_ / "settings.reg"); }
 
-    std::vector<std::string> command(const std::vector<std::string>& args) const {
-        std::vector<std::string> argv{QX_CTL_PATH};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return argv;
-    }
+    std::vector<std::string> command(const std::vector<std::string>& args) const { return argvOf(QX_CTL_PATH, args); }
+    // The configuration and the data folder both in the test's own home.
     std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const {
-        std::vector<std::string> env{"XDG_CONFIG_HOME=" + home_.string(), "QT_LOGGING_RULES="};
-        env.insert(env.end(), extra.begin(), extra.end());
-        return env;
+        return homeEnvironment(home_.string(), extra);
     }
     Finished ctl(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const {
         return run(command(args), environment(env));

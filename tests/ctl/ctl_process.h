@@ -34,6 +34,22 @@ private:
     bool reaped_ = false;
 };
 
+// The program and its arguments as one argv.
+inline std::vector<std::string> argvOf(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+// A run whose configuration and data folders both lie below home, with
+// the extra entries over them.
+inline std::vector<std::string> homeEnvironment(const std::string& home, const std::vector<std::string>& extra) {
+    std::vector<std::string> env{"XDG_CONFIG_HOME=" + home, "XDG_DATA_HOME=" + home, "QT_LOGGING_RULES=",
+                                 "QX530_TEST_KILL_AT="};
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
 inline Finished run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     return Child(argv, env).wait();
 }

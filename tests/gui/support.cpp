@@ -17,12 +17,18 @@ ConfigHome::ConfigHome() {
     hadPrevious_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     previous_ = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
+    // The records a test's runs keep stay in its own home too.
+    hadPreviousData_ = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    previousData_ = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dir_.path().toUtf8());
     QDir().mkpath(folder() + "/ports");
 }
 
 ConfigHome::~ConfigHome() {
     if (hadPrevious_) qputenv("XDG_CONFIG_HOME", previous_);
     else qunsetenv("XDG_CONFIG_HOME");
+    if (hadPreviousData_) qputenv("XDG_DATA_HOME", previousData_);
+    else qunsetenv("XDG_DATA_HOME");
 }
 
 QString ConfigHome::folder() const { return dir_.path() + "/VELDO/QX530RM2Config"; }

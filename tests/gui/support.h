@@ -41,9 +41,14 @@ public:
     QString storedText(const char* name) const;
     std::optional<int> storedInteger(const char* name) const;
 
+    // The record journal's folder: the data folder is the same home.
+    QString recordsFolder() const { return folder() + "/records"; }
+
 private:
     QTemporaryDir dir_;
     QByteArray previous_;
+    bool hadPreviousData_ = false;
+    QByteArray previousData_;
     bool hadPrevious_ = false;
 };
 

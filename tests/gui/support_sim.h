@@ -31,6 +31,7 @@ public:
     void writeSettings(const QStringList& valueLines) { home_.writeValues(valueLines); }
     QString settingsText() const { return QString::fromUtf8(home_.settings()); }
     QString configDir() const { return home_.folder(); }
+    QString recordsFolder() const { return home_.recordsFolder(); }
 
     // Creates and shows the window as the program does at start-up.
     TfrmModule& window();

@@ -8,10 +8,17 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "app/colours.h"
 #include "app/shape.h"
 #include "link/link.h"
 #include "link/serial_port.h"
+#include "store/record_journal.h"
+#include "store/run_log.h"
 #include "support_sim.h"
 
 using guitest::ui;
@@ -49,6 +56,8 @@ private slots:
     void cycleSendsTickedOutputsInOrderAndShowsInputs();
     void untickedBoxSendsNothingFromTheNextCycle();
     void longPollShowsRecordAndAcknowledges();
+    void recordKeptBeforeItsAcknowledgementWhileTheWindowLives();
+    void recordThatCannotBeKeptEndsAsAFailedPoll();
     void stopByClick();
     void pollFailureAndPulledDevice_data();
     void pollFailureAndPulledDevice();
@@ -188,6 +197,82 @@ void ContinuousTest::longPollShowsRecordAndAcknowledges() {
     QCOMPARE(bench.status(), record);   // the ending leaves the status line alone
 }
 
+void ContinuousTest::recordKeptBeforeItsAcknowledgementWhileTheWindowLives() {
+    SimBench bench;
+    auto& sim = bench.addController();
+    bench.scanAndForget();
+    sim.queuePollRecords({"A-20261211043534-1234-12345", "B-20261211043535-1234-12346"});
+    TfrmModule& form = bench.window();
+    // A disk that takes 500 ms to flush each record.
+    std::atomic<bool> flushing{false};
+    form.session().RecordSeam = [&flushing](store::AppendStep step) {
+        if (step == store::AppendStep::Flush) {
+            flushing = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            flushing = false;
+        }
+        return std::string();
+    };
+    // When the controller gets IB, its record is in the journal already.
+    const std::string folder = bench.recordsFolder().toStdString();
+    std::atomic<int> keptAtAcknowledgement{-1};
+    sim.setRequestObserver([&](const sim::LoggedRequest& request) {
+        if (request.payload == "01IB" && keptAtAcknowledgement < 0)
+            keptAtAcknowledgement = static_cast<int>(store::readRecords(folder).records.size());
+    });
+    int ticksWhileFlushing = 0;
+    bool cancelled = false;
+    bench.whileRunning([&] { form.btnDIDOClick(); }, [&] {
+        if (!flushing) return;
+        ++ticksWhileFlushing;
+        if (!cancelled) {
+            cancelled = true;
+            QTest::mouseClick(ui(form).btnDIDO, Qt::LeftButton);
+        }
+    });
+
+    QCOMPARE(keptAtAcknowledgement.load(), 1);
+    QVERIFY2(ticksWhileFlushing > 50, "the window's messages were processed during the flush");
+    // Cancel is honoured after the cycle under way: its record acknowledged,
+    // the next left on the controller.
+    QCOMPARE(countOf(sim.payloads(), "01IB"), std::size_t(1));
+    QCOMPARE(sim.heldRecords(), std::size_t(1));
+    QCOMPARE(bench.lamp(), clYellow);
+    QCOMPARE(bench.tones(), (Tones{{1000, 300}}));
+    QCOMPARE(bench.status(), QString("A-20261211043534-1234-12345"));
+    const store::JournalReading read = store::readRecords(folder);
+    QCOMPARE(read.records.size(), std::size_t(1));
+    QCOMPARE(read.records[0].serial, std::string("00012345"));
+    const QString note = QString("1 record kept in this run, in ") + QString::fromStdString(read.records.empty() ? "" : store::recordsFileOf(folder, read.records[0].time));
+    QCOMPARE(ui(form).pnMsg->toolTip(), note);
+    QCOMPARE(ui(form).pnMsg->accessibleDescription(), note);
+    verifyIdleWindow(form);
+}
+
+void ContinuousTest::recordThatCannotBeKeptEndsAsAFailedPoll() {
+    SimBench bench;
+    auto& sim = bench.addController();
+    bench.scanAndForget();
+    sim.queuePollRecords({"A-20261211043534-1234-12345"});
+    // The tests run as root: modes would not stop a write, /dev/full does.
+    const std::string folder = bench.recordsFolder().toStdString();
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink("/dev/full", store::recordsFileOf(folder, store::isoLocalTime(std::time(nullptr))));
+    TfrmModule& form = bench.window();
+    form.btnDIDOClick();
+
+    QCOMPARE(countOf(sim.payloads(), "01IB"), std::size_t(0));
+    QCOMPARE(sim.heldRecords(), std::size_t(1));
+    QCOMPARE(sim.payloads().back(), std::string("01JD"));
+    QCOMPARE(bench.lamp(), clRed);
+    QCOMPARE(bench.tones(), (Tones{{300, 300}}));
+    QCOMPARE(bench.status(), QString("A-20261211043534-1234-12345"));   // the status line keeps the record
+    QVERIFY2(ui(form).pnMsg->toolTip().contains("is not a regular file"), qPrintable(ui(form).pnMsg->toolTip()));
+    QVERIFY(ui(form).pnMsg->toolTip().contains("No record kept in this run"));
+    QCOMPARE(ui(form).pnMsg->accessibleDescription(), ui(form).pnMsg->toolTip());
+    verifyIdleWindow(form);
+}
+
 void ContinuousTest::stopByClick() {
     SimBench bench;
     auto& sim = bench.addController();
@@ -316,6 +401,14 @@ void ContinuousTest::autoTestOrderWithStopDuringAlarmWait() {
     QCOMPARE(bench.lamp(), clYellow);
     QCOMPARE(ui(form).btnProcess->text(), QString("Auto Test"));
     verifyIdleWindow(form);
+    // One line in the run log: who was tested, each step, how it ended.
+    const store::RunsReading log = store::readRuns((bench.configDir() + "/runs").toStdString());
+    QCOMPARE(log.runs.size(), std::size_t(1));
+    QCOMPARE(log.runs[0].serial, std::string("00012345"));
+    QVERIFY(log.runs[0].clockSet);
+    QVERIFY(log.runs[0].cardSet);
+    QCOMPARE(log.runs[0].cardId, std::string("00001234"));
+    QCOMPARE(log.runs[0].ended, store::RunEnd::Stopped);
 }
 
 void ContinuousTest::autoTestWithSilentController() {
@@ -332,6 +425,11 @@ void ContinuousTest::autoTestWithSilentController() {
     QCOMPARE(bench.lamp(), clRed);
     QCOMPARE(countOf(sim.payloads(), "01PJ"), std::size_t(1));
     verifyIdleWindow(form);
+    const store::RunsReading log = store::readRuns((bench.configDir() + "/runs").toStdString());
+    QCOMPARE(log.runs.size(), std::size_t(1));
+    QVERIFY(!log.runs[0].clockSet);
+    QVERIFY(!log.runs[0].cardSet);
+    QCOMPARE(log.runs[0].ended, store::RunEnd::NoAnswer);
 }
 
 QX_GUI_TEST_MAIN(ContinuousTest)

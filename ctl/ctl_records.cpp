@@ -1,0 +1,136 @@
+// records: the controller's stored records fetched, each kept in the journal
+// before it is acknowledged; records --export: the journal written to a file.
+#include <ctime>
+
+#include "base/atomic_file.h"
+#include "ctl/ctl_run.h"
+#include "ctl/record_keeper.h"
+#include "ctl/records_export.h"
+#include "i18n/journal_failures.h"
+
+CtlStatus CtlRun::records(PlaceTask& at) {
+    CtlStatus refused = CtlStatus::Success;
+    const auto id = controllerIdOrReport(at, "records", Message::NotFound, refused);
+    if (!id) return refused;
+    // Who the records come from, for the journal; a controller that does
+    // not tell still hands its records over.
+    const ops::Identity identity = ops::identifyController(at.link, at.where.place, *id);
+    const ops::Place& place = at.where.place;
+    PortSession session(at.link);
+    const LinkFailure open = session.open(place.comNo, place.lineSetting);
+    if (open.failed()) {
+        report(at, [this, where = at.where, open] {
+            const std::string port = where.device.empty() ? std::to_string(where.place.comNo) : where.device;
+            return resultEvent("records", false, message(Message::OpenCom) + " : " + port + " " + message(Message::Error),
+                               where, open);
+        });
+        return failed(at, open);
+    }
+
+    RecordKeeper keeper(sourceOf(at.where.name(), place.lineSetting, *id, &identity));
+    CrashPoint crash;
+    keeper.setSeam(crash.seam());
+    ops::WatchHooks hooks;
+    keeper.attach(hooks);
+    bool acknowledging = false;
+    hooks.running = [&] {
+        if (acknowledging) crash.at("after-ack");
+        acknowledging = false;
+        return true;
+    };
+    hooks.wait = [&at](int count, int ms) {
+        for (int i = 0; i < count; ++i) at.link.pause(ms);
+    };
+    hooks.outputTicked = [](int) { return false; };
+    hooks.inputsRead = [](const std::string&, const std::string&) {};
+    hooks.recordRead = [](const std::string&) {};
+    hooks.recordKept = [&] {
+        if (!keeper.kept()) return false;
+        crash.at("before-ack");
+        acknowledging = true;
+        report(at, [where = at.where, record = keeper.last(), repeat = keeper.lastRepeats(), id = *id] {
+            CtlEvent event;
+            event.text = record.time + "  " + where.name() + "  " + id + "  " + record.text + (repeat ? "  (again)" : "");
+            event.json.add("event", "record").add("time", record.time).add("id", id).add("record", record.text);
+            if (where.device.empty()) event.json.add("com", where.place.comNo);
+            else event.json.add("device", where.device);
+            if (repeat) event.json.add("repeat", true);
+            return event;
+        });
+        return true;
+    };
+    const ops::Drain drain = ops::drainRecords(at.link, *id, hooks, options_.maxRecords);
+    const LinkFailure failure = at.link.lastFailure();
+    session.release();
+
+    const int kept = keeper.keptCount();
+    const std::string file = keeper.file();
+    const bool answered = drain.end == ops::DrainEnd::Empty || drain.end == ops::DrainEnd::Max;
+    if (drain.end == ops::DrainEnd::NotKept) {
+        const store::JournalFailure notKept = keeper.failure();
+        report(at, [this, where = at.where, notKept, kept] {
+            const std::string text = std::to_string(kept) + (kept == 1 ? " record" : " records") +
+                                     " kept; the next could not be kept and was not acknowledged";
+            CtlEvent event = resultEvent("records", false, text, where, {});
+            event.json.add("error", journalErrorName(notKept.error)).add("count", kept).add("file", notKept.path);
+            return event;
+        });
+        at.deliver([this, where = at.where, notKept] {
+            out_.problem((where.several ? where.name() + ": " : std::string()) + journalFailureText(notKept, language_));
+        });
+        return CtlStatus::PortProblem;
+    }
+    report(at, [this, where = at.where, kept, file, answered, failure, end = drain.end] {
+        std::string text = std::to_string(kept) + (kept == 1 ? " record" : " records") + " kept in " + file;
+        if (end == ops::DrainEnd::Max) text += "; stopped at --max, the controller may hold more";
+        if (!answered) text += "; the controller stopped answering";
+        CtlEvent event = resultEvent("records", answered, text, where, failure);
+        event.json.add("count", kept).add("file", file);
+        return event;
+    });
+    return answered ? CtlStatus::Success : failed(at, failure);
+}
+
+CtlStatus CtlRun::exportRecords() {
+    const store::JournalReading reading = store::readRecords(store::recordsFolder());
+    tellReadProblems(reading.skipped, reading.failures);
+    const RecordFilter filter{options_.fromDate, options_.toDate, options_.serialFilter, options_.placeFilter};
+    std::vector<store::ControllerRecord> chosen;
+    for (const store::ControllerRecord& record : reading.records)
+        if (recordMatches(record, filter)) chosen.push_back(record);
+    const CtlStatus written = writeExport(recordsExport(chosen, options_.exportFile), chosen.size(),
+                                          reading.records.size(), "records");
+    return reading.failures.empty() ? written : CtlStatus::PortProblem;
+}
+
+CtlStatus CtlRun::runs(PlaceTask&) {
+    const store::RunsReading reading = store::readRuns();
+    tellReadProblems(reading.skipped, reading.failures);
+    const RecordFilter filter{options_.fromDate, options_.toDate, options_.serialFilter, options_.placeFilter};
+    std::vector<store::AutoTestRun> chosen;
+    for (const store::AutoTestRun& run : reading.runs)
+        if (runMatches(run, filter)) chosen.push_back(run);
+    const CtlStatus written = writeExport(runsExport(chosen, options_.exportFile), chosen.size(), reading.runs.size(),
+                                          "auto tests");
+    return reading.failures.empty() ? written : CtlStatus::PortProblem;
+}
+
+void CtlRun::tellReadProblems(const std::vector<store::SkippedLine>& skipped,
+                              const std::vector<store::JournalFailure>& failures) {
+    for (const store::SkippedLine& line : skipped) out_.problem(skippedLineText(line, language_));
+    for (const store::JournalFailure& failure : failures) out_.problem(journalFailureText(failure, language_));
+}
+
+CtlStatus CtlRun::writeExport(const std::string& text, std::size_t count, std::size_t of, const char* what) {
+    const base::FileStatus written = base::writeFileAtomically(options_.exportFile, text);
+    if (!written.ok()) {
+        out_.problem("--export: " + written.reason);
+        return CtlStatus::PortProblem;
+    }
+    CtlEvent event;
+    event.text = std::to_string(count) + " of " + std::to_string(of) + " " + what + " written to " + options_.exportFile;
+    event.json.add("event", "export").add("success", true).add("count", static_cast<int>(count))
+        .add("file", options_.exportFile);
+    out_.print(event);
+    return CtlStatus::Success;
+}
