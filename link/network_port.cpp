@@ -79,7 +79,8 @@ std::string networkClaimName(const std::string& host, unsigned port) {
     if (name.size() > MaxClaimName) {
         char tail[24];
         std::snprintf(tail, sizeof tail, "-%016llx", static_cast<unsigned long long>(fingerprint(name)));
-        name = name.substr(0, MaxClaimName - std::strlen(tail)) + tail;
+        name.resize(MaxClaimName - std::strlen(tail));
+        name += tail;
     }
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';

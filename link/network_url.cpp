@@ -96,7 +96,7 @@ ParsedNetworkUrl parseNetworkUrl(const std::string& text) {
     if (!hostCharactersOk(url.host, bracketed)) return problem(UrlProblem::BadHost);
     if (bracketed) {
         if (url.host.size() > MaxHostName) return problem(UrlProblem::HostTooLong);
-    } else if (const ParsedNetworkUrl bad = nameProblem(url.host); bad.problem != UrlProblem::None) {
+    } else if (ParsedNetworkUrl bad = nameProblem(url.host); bad.problem != UrlProblem::None) {
         return bad;
     }
 

@@ -154,8 +154,8 @@ private:
 
 // Far beyond what the port may keep: every input floods it a little, and the
 // flood input with more than run_ci's malloc limit lets one allocation take.
-constexpr std::size_t SmallFlood = 2 * 1024;
-constexpr std::size_t LargeFlood = 2 * 1024 * 1024;
+constexpr std::size_t SmallFlood = std::size_t{2} * 1024;
+constexpr std::size_t LargeFlood = std::size_t{2} * 1024 * 1024;
 
 void floodNegotiation(const Bytes& stream, int settingIndex, std::size_t floodBytes) {
     if (stream.empty()) return;

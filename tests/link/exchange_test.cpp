@@ -294,6 +294,7 @@ private:
 // `count` copies of `byte`, one every `everyMs` from `firstMs` on.
 std::vector<std::pair<uint32_t, uint8_t>> trickle(uint32_t firstMs, uint32_t everyMs, int count, uint8_t byte) {
     std::vector<std::pair<uint32_t, uint8_t>> out;
+    out.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) out.emplace_back(firstMs + everyMs * static_cast<uint32_t>(i), byte);
     return out;
 }

@@ -295,7 +295,7 @@ namespace {
 // Sends `total` bytes of `fill` in large pieces, or until the client has gone
 // or 5 s have passed; false when the client went first.
 bool flood(int fd, std::size_t total, uint8_t fill = 'x') {
-    const Bytes piece(64 * 1024, fill);
+    const Bytes piece(std::size_t{64} * 1024, fill);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (std::size_t sent = 0; sent < total && std::chrono::steady_clock::now() < end;) {
         const ssize_t n = ::send(fd, piece.data(), std::min(piece.size(), total - sent), MSG_NOSIGNAL);
@@ -305,7 +305,7 @@ bool flood(int fd, std::size_t total, uint8_t fill = 'x') {
     return true;
 }
 
-constexpr std::size_t FloodBytes = 4 * 1024 * 1024;
+constexpr std::size_t FloodBytes = std::size_t{4} * 1024 * 1024;
 
 }  // namespace
 
@@ -609,7 +609,7 @@ TEST(NetworkPort, RefusalRightAfterOwnCloseIsTriedAgain) {
 namespace {
 
 // The look-up seam: every name given here stands for these addresses.
-HostLookUp namesFor(std::vector<std::string> addresses) {
+HostLookUp namesFor(const std::vector<std::string>& addresses) {
     return [addresses](const std::string& host) {
         ResolvedHost found;
         found.addresses = isNumericAddress(host) ? std::vector<std::string>{host} : addresses;
