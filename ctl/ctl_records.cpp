@@ -67,7 +67,7 @@ CtlStatus CtlRun::records(PlaceTask& at) {
     const std::string file = keeper.file();
     const bool answered = drain.end == ops::DrainEnd::Empty || drain.end == ops::DrainEnd::Max;
     if (drain.end == ops::DrainEnd::NotKept) {
-        const store::JournalFailure notKept = keeper.failure();
+        const store::JournalFailure& notKept = keeper.failure();
         report(at, [this, where = at.where, notKept, kept] {
             const std::string text = std::to_string(kept) + (kept == 1 ? " record" : " records") +
                                      " kept; the next could not be kept and was not acknowledged";

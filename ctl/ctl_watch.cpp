@@ -122,7 +122,7 @@ CtlStatus CtlRun::watchLoop(const char* eventName, PlaceTask& at, const std::str
 
     CtlEvent event;
     if (!keeper.kept()) {
-        const store::JournalFailure notKept = keeper.failure();
+        const store::JournalFailure& notKept = keeper.failure();
         event = resultEvent(eventName, false, std::string(eventName) + " ended: a record could not be kept; outputs stopped",
                             at.where, {});
         event.json.add("ended", "journal").add("error", journalErrorName(notKept.error));

@@ -86,7 +86,7 @@ std::string commandOf(const std::string& payload) {
 ControllerModel::ControllerModel(Identity identity, int settingIndex)
     : identity_(std::move(identity)), settingIndex_(settingIndex) {}
 
-void ControllerModel::queuePollRecords(std::vector<std::string> records) {
+void ControllerModel::queuePollRecords(const std::vector<std::string>& records) {
     for (const auto& record : records) records_.push_back(recordFields(record));
 }
 

@@ -58,7 +58,7 @@ public:
     // Records to hand over, oldest first (see SimController). Each PJ reply
     // carries the oldest until an IB acknowledges it: an IB acknowledges the
     // record of the last PJ reply, if that carried one, and nothing else.
-    void queuePollRecords(std::vector<std::string> records);
+    void queuePollRecords(const std::vector<std::string>& records);
     std::size_t heldRecords() const { return records_.size(); }
     // The records acknowledged so far, as their 24 field characters, in order.
     const std::vector<std::string>& acknowledged() const { return acknowledged_; }

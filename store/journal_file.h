@@ -43,7 +43,7 @@ using AppendSeam = std::function<std::string(AppendStep)>;
 
 // The last complete lines of the file (at most TailBytes of them, cut at a
 // line start), read under the lock: the caller builds its line from them.
-inline constexpr std::size_t TailBytes = 64 * 1024;
+inline constexpr std::size_t TailBytes = std::size_t{64} * 1024;
 using LineMaker = std::function<std::string(std::string_view tail)>;
 
 // Appends the line makeLine returns (no line break in it) and a line break to

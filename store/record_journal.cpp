@@ -130,8 +130,10 @@ std::vector<std::string> monthFiles(const std::string& folder, const std::string
         const std::string name = entry.path().filename().string();
         // kind-YYYY-MM.jsonl
         if (name.size() == kind.size() + 14 && name.compare(0, kind.size() + 1, kind + "-") == 0 &&
-            name.compare(name.size() - 6, 6, ".jsonl") == 0)
-            files.push_back(folder + "/" + name);
+            name.compare(name.size() - 6, 6, ".jsonl") == 0) {
+            files.push_back(folder + '/');
+            files.back() += name;
+        }
     }
     std::sort(files.begin(), files.end());
     return files;

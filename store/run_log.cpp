@@ -80,7 +80,7 @@ bool runOfJson(const nlohmann::json& object, AutoTestRun& r) {
 }
 
 JournalFailure appendRun(const AutoTestRun& run, const std::string& folder) {
-    if (const JournalFailure made = makeFolder(folder); made.failed()) return made;
+    if (JournalFailure made = makeFolder(folder); made.failed()) return made;
     return appendLine(folder + "/runs-" + run.start.substr(0, 7) + ".jsonl",
                       [&](std::string_view) { return runLine(run); });
 }

@@ -2,6 +2,7 @@
 // the wire, every pause, every retry, and the reason of a failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "i18n/failures.h"
@@ -473,5 +474,70 @@ TEST(Sequences, NetworkPortIsOneConnectionPerOperationWithTheSameWire) {
             EXPECT_EQ(network.script.requests[i].lineSetting, local.script.requests[i].lineSetting);
         }
         EXPECT_EQ(network.sequencePauses(), local.sequencePauses());
+    }
+}
+
+TEST(Watch, DrainKeepsEachRecordBeforeItsIBAndStopsAsAskedOrWhenNoneIsLeft) {
+    const std::string longPoll = Id + "PJ" "20240102030405" "1001" "----" "1" "20261213163028" "0007" "00042";
+    struct Case {
+        const char* name;
+        const char* pollReply;   // null: the poll goes unanswered
+        int max;
+        int keptUntilFailure;    // records kept before one cannot be; -1: never fails
+        ops::DrainEnd end;
+        int acknowledged;
+    };
+    const Case cases[] = {
+        {"none held", nullptr, 0, -1, ops::DrainEnd::NoAnswer, 0},
+        {"short reply: none left", "", 0, -1, ops::DrainEnd::Empty, 0},
+        {"stops at max", "long", 3, -1, ops::DrainEnd::Max, 3},
+        {"the second cannot be kept", "long", 0, 1, ops::DrainEnd::NotKept, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        rig.script.replies = answeringEverything(Id);
+        rig.script.replies["IB"] = Id + "IB";
+        if (!c.pollReply) rig.script.replies.erase("PJ");
+        else if (std::string(c.pollReply) == "long") rig.script.replies["PJ"] = longPoll;
+        ASSERT_FALSE(rig.link.open(3, Here.lineSetting).failed());
+        // What happened, in order: the wire's requests and the hooks' calls.
+        std::vector<std::string> events;
+        std::size_t seen = 0;
+        const auto wire = [&] {
+            for (const auto payloads = rig.script.payloads(); seen < payloads.size(); ++seen) events.push_back(payloads[seen]);
+        };
+        int kept = 0;
+        ops::WatchHooks hooks;
+        hooks.running = [] { return true; };
+        hooks.wait = [&](int count, int ms) {
+            wire();
+            events.push_back("wait " + std::to_string(count) + "x" + std::to_string(ms));
+        };
+        hooks.recordRead = [&](const std::string& text) {
+            wire();
+            events.push_back("show " + text);
+        };
+        hooks.keepRecord = [&](const std::string& frame) { events.push_back("keep " + reply::recordFields(frame)[1]); };
+        hooks.recordKept = [&] {
+            const bool ok = c.keptUntilFailure < 0 || kept < c.keptUntilFailure;
+            kept += ok ? 1 : 0;
+            events.push_back(ok ? "kept" : "not kept");
+            return ok;
+        };
+        const ops::Drain drain = ops::drainRecords(rig.link, Id, hooks, c.max);
+        wire();
+        EXPECT_EQ(drain.end, c.end);
+        EXPECT_EQ(drain.acknowledged, c.acknowledged);
+        const auto payloads = rig.script.payloads();
+        EXPECT_EQ(std::count(payloads.begin(), payloads.end(), Id + "IB"), c.acknowledged);
+        // Every IB follows the keeping of its record and its wait.
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            if (events[i] != Id + "IB") continue;
+            ASSERT_GE(i, 3u);
+            EXPECT_EQ(events[i - 1], "kept");
+            EXPECT_EQ(events[i - 2], "wait 20x2");
+            EXPECT_EQ(events[i - 3], "keep 20261213163028");
+        }
     }
 }

@@ -225,6 +225,7 @@ TEST(RecordJournal, WritersAtOnceNeverTearOrMixALine) {
     TempFolder folder;
     constexpr int Writers = 4, Each = 100;
     std::vector<std::thread> writers;
+    writers.reserve(Writers);
     for (int w = 0; w < Writers; ++w) {
         writers.emplace_back([&, w] {
             // Each writer its own journal, as each program has its own.
