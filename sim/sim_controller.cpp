@@ -105,9 +105,9 @@ void SimController::clearBehaviours() {
     impl_->faults.clear();
 }
 
-void SimController::queuePollRecords(std::vector<std::string> records) {
+void SimController::queuePollRecords(const std::vector<std::string>& records) {
     std::lock_guard lock(impl_->mutex);
-    impl_->model.queuePollRecords(std::move(records));
+    impl_->model.queuePollRecords(records);
 }
 
 std::size_t SimController::heldRecords() const {

@@ -57,7 +57,7 @@ public:
     // acknowledges it; with none left, short replies again. A record is
     // taken as its 24 field characters: the three "-" at 2, 17 and 22 are
     // dropped when present, the rest cut or padded with "0".
-    void queuePollRecords(std::vector<std::string> records);
+    void queuePollRecords(const std::vector<std::string>& records);
     std::size_t heldRecords() const;
     // The records acknowledged by IB so far, as their 24 field characters.
     std::vector<std::string> acknowledgedRecords() const;

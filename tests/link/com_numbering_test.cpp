@@ -166,6 +166,7 @@ TEST(ComNumbering, PortsTheSystemNumberedAboveSixteenAreOutOfReach) {
     std::vector<SerialDevice> listed = {systemPort(1), systemPort(17), systemPort(4), systemPort(20)};
     const ComAssignment windows = assignComNumbers(listed, {});
     std::vector<NumberedDevice> numbered;
+    numbered.reserve(listed.size());
     for (std::size_t i = 0; i < listed.size(); ++i) numbered.push_back({listed[i], windows.numbers[i]});
     EXPECT_EQ(portsBeyondReach(numbered), (std::vector<std::string>{"COM17", "COM20"}));
 
