@@ -427,6 +427,20 @@ void ScanTest::networkPortIsOneConnectionPerOperation() {
     form.btnSetDateClick();
     QCOMPARE(bench.status(), QString("Set Date Time Ok"));
     QCOMPARE(server.served(), 1);
+
+    // The auto test: its clock and card steps and the watch, stopped at the alarm.
+    server.resetCounts();
+    bool clicked = false;
+    SimBench::whileRunning([&] { form.btnProcessClick(); }, [&] {
+        const auto sent = sim.payloads();
+        if (!clicked && std::count(sent.begin(), sent.end(), std::string("07JF1")) > 0) {
+            clicked = true;
+            QTest::mouseClick(ui(form).btnProcess, Qt::LeftButton);
+        }
+    });
+    QVERIFY(clicked);
+    QCOMPARE(bench.lamp(), clYellow);
+    QCOMPARE(server.served(), 1);
 }
 
 namespace {
