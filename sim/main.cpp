@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
                           n % 100000);
             queued.emplace_back(record);
         }
-        controller.queuePollRecords(std::move(queued));
+        controller.queuePollRecords(queued);
     }
 
     if (!controller.start()) {

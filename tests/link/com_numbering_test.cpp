@@ -171,6 +171,7 @@ TEST(ComNumbering, PortsTheSystemNumberedAboveSixteenAreOutOfReach) {
     EXPECT_EQ(portsBeyondReach(numbered), (std::vector<std::string>{"COM17", "COM20"}));
 
     std::vector<NumberedDevice> linux;
+    linux.reserve(18);
     for (int i = 0; i < 17; ++i) linux.push_back({adapter("ttyUSB" + std::to_string(i)), std::nullopt});
     linux.push_back({systemPort(3), 3});
     EXPECT_TRUE(portsBeyondReach(linux).empty());
