@@ -21,7 +21,7 @@ long long msSince(Clock::time_point start) {
 TEST(OwnCloses, RefusalAfterOwnCloseIsTriedAgainWithinTheGraceTime) {
     struct Case {
         const char* name;
-        const char* address;      // each case a server of its own
+        uint16_t port;            // each case a server of its own on the loopback
         bool closedJustNow;
         int stopAfterChecks;      // 0: no stop
         LinkError error;
@@ -29,14 +29,14 @@ TEST(OwnCloses, RefusalAfterOwnCloseIsTriedAgainWithinTheGraceTime) {
         long long minMs, maxMs;
     };
     const Case cases[] = {
-        {"never closed by us: reported at once", "192.0.2.1", false, 0, LinkError::ConnectionRefused, 1, 1, 0, 100},
-        {"closed just now: tried every 200 ms for 2 s", "192.0.2.2", true, 0, LinkError::ConnectionRefused, 8, 12,
+        {"never closed by us: reported at once", 7001, false, 0, LinkError::ConnectionRefused, 1, 1, 0, 100},
+        {"closed just now: tried every 200 ms for 2 s", 7002, true, 0, LinkError::ConnectionRefused, 8, 12,
          1900, 2600},
-        {"a stop ends the wait", "192.0.2.3", true, 3, LinkError::Stopped, 1, 2, 0, 500},
+        {"a stop ends the wait", 7003, true, 3, LinkError::Stopped, 1, 2, 0, 500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.closedJustNow) noteOwnClose(c.address, 7000);
+        if (c.closedJustNow) noteOwnClose("127.0.0.1", c.port);
         int tries = 0;
         const TcpConnector refusing = [&tries](const std::string&, uint16_t, int, const OpenWait&) {
             ++tries;
@@ -46,7 +46,7 @@ TEST(OwnCloses, RefusalAfterOwnCloseIsTriedAgainWithinTheGraceTime) {
         OpenWait wait;
         if (c.stopAfterChecks > 0) wait.stopRequested = [&] { return ++checks > c.stopAfterChecks; };
         const auto start = Clock::now();
-        const TcpConnection connection = connectAllowingOwnClose(refusing, c.address, 7000, 1000, wait);
+        const TcpConnection connection = connectAllowingOwnClose(refusing, "127.0.0.1", c.port, 1000, wait);
         const long long took = msSince(start);
         EXPECT_EQ(connection.error, c.error);
         EXPECT_GE(tries, c.minTries);
@@ -55,5 +55,5 @@ TEST(OwnCloses, RefusalAfterOwnCloseIsTriedAgainWithinTheGraceTime) {
         EXPECT_LE(took, c.maxMs);
     }
     // Another port of the same address is another server.
-    EXPECT_EQ(msSinceOwnClose("192.0.2.2", 7001), -1);
+    EXPECT_EQ(msSinceOwnClose("127.0.0.1", 7004), -1);
 }
