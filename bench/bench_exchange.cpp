@@ -114,7 +114,7 @@ int main() {
     LineTrace trace;
     TracedClock clock(systemLinkClock());
     Link link(clock);
-    link.setOpener([&trace](int port, const std::string& settings) {
+    link.setOpener([&trace](int port, const std::string& settings, const OpenWait&) {
         OpenResult real = openComPort(port, settings);
         if (real.device) real.device = std::make_unique<TracedPort>(std::move(real.device), trace);
         return real;

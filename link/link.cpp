@@ -30,8 +30,8 @@ LinkFailure Link::open(int comNo, const std::string& lineSetting) {
         if (auto reopened = reopenKept(comNo, lineSetting)) return *reopened;
     }
     dropKept();
-    OpenResult result = opener_ ? opener_(comNo, lineSetting)
-                                : openComPort(comNo, lineSetting, OpenWait{processMessages_, stopCheck_});
+    const OpenWait wait{processMessages_, stopCheck_};
+    OpenResult result = opener_ ? opener_(comNo, lineSetting, wait) : openComPort(comNo, lineSetting, wait);
     // A connection whose server refused this setting serves the operation's next one.
     if (holds_ > 0 && result.refusedConnection && result.refusedConnection->keepsConnection()) {
         kept_ = std::move(result.refusedConnection);

@@ -25,9 +25,10 @@ struct OpenResult {
     std::unique_ptr<ByteDevice> refusedConnection;
 };
 
-// Opens the device behind a COM number with a line-settings text. The real
-// one is openComPort(); tests hand scripted devices to the link instead.
-using DeviceOpener = std::function<OpenResult(int comNo, const std::string& lineSetting)>;
+// Opens the device behind a COM number with a line-settings text, waiting as
+// the link's `wait` says (its messages, its stop check). The real one is
+// openComPort(); tests hand scripted devices to the link instead.
+using DeviceOpener = std::function<OpenResult(int comNo, const std::string& lineSetting, const OpenWait& wait)>;
 
 // The port behind COM n (1..16): a network port when the configuration
 // folder's network-ports gives COM n one, else the platform's serial port.

@@ -98,7 +98,7 @@ public:
     // Place i reaches its own controller through a device named after it.
     std::function<DeviceOpener(std::size_t)> openers() {
         return [this](std::size_t index) -> DeviceOpener {
-            return [controller = controllers_[index].get(), index](int, const std::string& line) {
+            return [controller = controllers_[index].get(), index](int, const std::string& line, const OpenWait&) {
                 OpenResult result;
                 const auto setting = parseLineSettings(line);
                 result.device = std::make_unique<ControllerDevice>(*controller, setting ? setting->baud : 0);
@@ -255,7 +255,7 @@ TEST(PlaceThreads, SilentPortsSearchedAtOnceAllEndOnOneStop) {
     PlaceWork work;
     work.count = Places;
     work.opener = [&silent](std::size_t index) -> DeviceOpener {
-        return [path = silent[index]->slavePath()](int, const std::string& line) {
+        return [path = silent[index]->slavePath()](int, const std::string& line, const OpenWait&) {
             return PosixSerialPort::open(path, line);
         };
     };

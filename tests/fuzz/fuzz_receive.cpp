@@ -107,7 +107,7 @@ private:
 class FuzzLink {
 public:
     FuzzLink(uint32_t clockStart, long& messageCount) : clock(clockStart), link(clock) {
-        link.setOpener([this](int, const std::string&) {
+        link.setOpener([this](int, const std::string&, const OpenWait&) {
             OpenResult result;
             result.device = std::make_unique<FuzzDevice>(line, clock);
             return result;

@@ -485,7 +485,7 @@ void ScanTest::panelsFillBetweenTheExchangesOnAFakeClock() {
         seen << QString::fromStdString(event) + " | " + c.pnSerial->text() + " | " + c.pnVersion->text() + " | " +
                     c.pnSN->text() + " | " + c.pnDate->text() + " | " + c.pnMsg->text();
     };
-    w.session().link().setOpener([&](int comNo, const std::string& lineSetting) {
+    w.session().link().setOpener([&](int comNo, const std::string& lineSetting, const OpenWait&) {
         OpenResult result;
         if (comNo != script.comNo) result.failure.error = LinkError::NoSuchPort;
         else result.device = std::make_unique<WatchedDevice>(script, comNo, lineSetting, note);

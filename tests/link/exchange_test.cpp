@@ -333,7 +333,7 @@ TEST(ExchangeOnATimedLine, EndsAtTheFirstEmptyReadPastTheLimitButNeverMidFrame) 
             FakeClock clock;
             Link link(clock);
             TimedLine* line = nullptr;
-            link.setOpener([&](int, const std::string&) {
+            link.setOpener([&](int, const std::string&, const OpenWait&) {
                 auto device = std::make_unique<TimedLine>(clock, c.line);
                 line = device.get();
                 OpenResult result;

@@ -94,7 +94,7 @@ public:
 class ScriptedLink {
 public:
     ScriptedLink() : script(std::make_shared<DeviceScript>()), link(clock) {
-        link.setOpener([s = script](int, const std::string&) {
+        link.setOpener([s = script](int, const std::string&, const OpenWait&) {
             OpenResult result;
             result.device = std::make_unique<ScriptedDevice>(s);
             return result;

@@ -104,7 +104,7 @@ private:
 // A link on the fake clock in front of the scripted controller.
 struct ControllerRig {
     ControllerRig() : link(clock) {
-        link.setOpener([this](int comNo, const std::string& lineSetting) {
+        link.setOpener([this](int comNo, const std::string& lineSetting, const OpenWait&) {
             OpenResult result;
             script.opens.push_back(comNo);
             for (int missing : script.missingPorts)

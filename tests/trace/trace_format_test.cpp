@@ -108,7 +108,7 @@ TEST(TraceFormat, ExchangesThroughALink) {
     StepClock clock;
     std::deque<uint8_t> incoming;
     Link link(clock);
-    link.setOpener([&incoming](int, const std::string&) {
+    link.setOpener([&incoming](int, const std::string&, const OpenWait&) {
         OpenResult result;
         result.device = std::make_unique<QueueDevice>(incoming);
         result.failure.device = "/dev/scripted";

@@ -202,7 +202,7 @@ TEST(NetworkPort, ServerClosingMidReplyEndsTheExchangeWithItsReason) {
     });
     Link link;
     const NetworkUrl url = server.url(NetworkScheme::Raw);
-    link.setOpener([url](int, const std::string& setting) { return NetworkPort::open(url, setting); });
+    link.setOpener([url](int, const std::string& setting, const OpenWait&) { return NetworkPort::open(url, setting); });
     ASSERT_FALSE(link.open(5, "19200,e,8,1").failed());
     const auto start = std::chrono::steady_clock::now();
     const Exchange exchange = link.send("00AC");
@@ -394,7 +394,7 @@ TEST(HostileServer, AnExchangeEndsInTime) {
             LoopbackServer server(c.serve);
             Link link;
             const NetworkUrl url = server.url(NetworkScheme::Raw);
-            link.setOpener([url](int, const std::string& setting) { return NetworkPort::open(url, setting); });
+            link.setOpener([url](int, const std::string& setting, const OpenWait&) { return NetworkPort::open(url, setting); });
             if (window) link.setProcessMessages([] {});
             ASSERT_FALSE(link.open(5, "19200,e,8,1").failed());
             const auto start = std::chrono::steady_clock::now();
@@ -520,7 +520,7 @@ struct LinkToServer {
     CountingTelnetServer server;
     Link link;
     LinkToServer() {
-        link.setOpener([url = server.url()](int, const std::string& setting) { return NetworkPort::open(url, setting); });
+        link.setOpener([url = server.url()](int, const std::string& setting, const OpenWait&) { return NetworkPort::open(url, setting); });
     }
 };
 

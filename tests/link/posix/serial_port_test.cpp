@@ -60,7 +60,7 @@ TEST(LinkPort, SecondOpenClosesTheFirstAndFailedOpenKeepsItsReason) {
     ScriptedLink rig;
     int liveAtOpen = -1;
     bool refuse = false;
-    rig.link.setOpener([&, s = rig.script](int, const std::string&) {
+    rig.link.setOpener([&, s = rig.script](int, const std::string&, const OpenWait&) {
         liveAtOpen = s->live;
         OpenResult result;
         if (refuse) result.failure.error = LinkError::PermissionDenied;
@@ -86,7 +86,7 @@ TEST(LinkPort, OpenPassesNumberAndSettings) {
     ScriptedLink rig;
     int seenPort = 0;
     std::string seenSettings;
-    rig.link.setOpener([&, s = rig.script](int port, const std::string& settings) {
+    rig.link.setOpener([&, s = rig.script](int port, const std::string& settings, const OpenWait&) {
         seenPort = port;
         seenSettings = settings;
         OpenResult result;
@@ -154,7 +154,7 @@ private:
 // A link whose every COM number is the pseudo-terminal.
 struct PtyLink {
     explicit PtyLink(const std::string& path) {
-        link.setOpener([path](int, const std::string& settings) { return PosixSerialPort::open(path, settings); });
+        link.setOpener([path](int, const std::string& settings, const OpenWait&) { return PosixSerialPort::open(path, settings); });
     }
     Link link;
 };

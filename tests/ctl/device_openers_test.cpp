@@ -1,0 +1,83 @@
+// What qx530ctl opens by name (--device) or by a COM number resolved once
+// (discover, several places) waits as the link says: a stop ends the wait for
+// a device server that refuses right after this process closed it, instead
+// of the two seconds a refusal then gets. The server is a port on the
+// loopback that nothing listens on.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "ctl/device_opener.h"
+#include "link/link.h"
+#include "link/own_closes.h"
+
+namespace {
+
+// A loopback port that refuses: bound for a moment to learn a free number.
+uint16_t refusingPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        if (fd >= 0) close(fd);
+        return 0;
+    }
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+}  // namespace
+
+TEST(DeviceOpeners, StopEndsTheWaitForAServerThatRefusesAfterOurClose) {
+    struct Case {
+        const char* name;
+        bool byComNumber;   // the resolved map's opener, else --device's
+        bool stop;
+        LinkError error;
+        long long minMs, maxMs;
+    };
+    const Case cases[] = {
+        {"--device, stopped", false, true, LinkError::Stopped, 0, 1000},
+        {"a COM number of the map, stopped", true, true, LinkError::Stopped, 0, 1000},
+        {"--device, not stopped: refused after the grace time", false, false, LinkError::ConnectionRefused,
+         OwnCloseGraceMs - 100, OwnCloseGraceMs + 1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t port = refusingPort();
+        ASSERT_NE(port, 0);
+        const std::string url = "socket://127.0.0.1:" + std::to_string(port);
+        noteOwnClose("127.0.0.1", port);
+
+        Link link(systemLinkClock());
+        if (c.byComNumber) {
+            PortReport report;
+            PortReportEntry entry;
+            entry.comNumber = 5;
+            entry.devicePath = url;
+            entry.network = true;
+            entry.serversLineSetting = true;
+            report.entries.push_back(entry);
+            link.setOpener(mappedPortOpener(report, 5));
+        } else {
+            link.setOpener(deviceOpener(url));
+        }
+        int checks = 0;
+        if (c.stop) link.setStopCheck([&checks] { return ++checks > 2; });
+
+        const auto start = std::chrono::steady_clock::now();
+        const LinkFailure failure = link.open(5, "9600,n,8,1");
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(failure.error, c.error);
+        EXPECT_GE(took, c.minMs);
+        EXPECT_LE(took, c.maxMs);
+    }
+}
