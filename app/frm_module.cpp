@@ -6,7 +6,7 @@
 #include "base/line_settings.h"
 #include "i18n/catalogue.h"
 #include "i18n/descriptions.h"
-#include "link/com_ports.h"
+#include "ports/com_ports.h"
 #include "res/pictures.h"
 
 #include <QAccessible>

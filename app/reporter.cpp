@@ -14,7 +14,7 @@
 #include "base/line_settings.h"
 #include "i18n/reasons.h"
 #include "i18n/scan_summary.h"
-#include "link/com_map.h"
+#include "ports/com_map.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "app/beep.h"
 #include "base/config_directory.h"
 #include "base/line_settings.h"
+#include "ports/port_resolver.h"
 #include "store/program_backend.h"
 #include "store/settings.h"
 
@@ -25,7 +26,13 @@ std::unique_ptr<store::SettingsBackend> backend() { return store::programSetting
 
 } // namespace
 
-Session::Session(LinkClock& clock) : link_(clock), tones_(&::Beep) {}
+Session::Session(LinkClock& clock) : link_(clock), tones_(&::Beep) {
+    // COM numbers resolved in the program's configuration folder, looked up
+    // at each open as the settings are at each load.
+    link_.setOpener([](int comNo, const std::string& lineSetting, const OpenWait& wait) {
+        return PortResolver(configDirectory()).open(comNo, lineSetting, wait);
+    });
+}
 
 void Session::loadSettings() {
     // Why a load stopped early changes nothing: the values not read keep

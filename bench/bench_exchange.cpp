@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "base/line_settings.h"
-#include "link/com_ports.h"
+#include "base/config_directory.h"
+#include "ports/com_ports.h"
+#include "ports/port_resolver.h"
 #include "link/commands.h"
 #include "link/link.h"
 #include "link/link_clock.h"
-#include "link/serial_port.h"
+#include "transport/serial_port.h"
 #include "bench_support.h"
 #include "ratio_report.h"
 #include "sim/sim_controller.h"
@@ -115,7 +117,7 @@ int main() {
     TracedClock clock(systemLinkClock());
     Link link(clock);
     link.setOpener([&trace](int port, const std::string& settings, const OpenWait&) {
-        OpenResult real = openComPort(port, settings);
+        OpenResult real = PortResolver(configDirectory()).open(port, settings);
         if (real.device) real.device = std::make_unique<TracedPort>(std::move(real.device), trace);
         return real;
     });

@@ -17,6 +17,8 @@
 #include "ratio_report.h"
 #include "sim/sim_controller.h"
 #include "tests/network/ser2net_server.h"
+#include "base/config_directory.h"
+#include "ports/port_resolver.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ double median(std::vector<double> values) {
 // setting; empty after a failure, which is printed.
 std::vector<double> answeredExchanges(int comNo, const std::string& request, const char* where) {
     Link link(systemLinkClock());
+    link.setOpener(PortResolver(configDirectory()).opener());
     if (const LinkFailure failure = link.open(comNo, LineSettings[kSetting]); failure.failed()) {
         std::fprintf(stderr, "%s: COM%d did not open\n", where, comNo);
         return {};

@@ -8,7 +8,7 @@
 #include "app/frm_module.h"
 #include "bench_support.h"
 #include "ratio_report.h"
-#include "tests/link/posix/test_machine.h"
+#include "tests/ports/posix/test_machine.h"
 
 namespace {
 

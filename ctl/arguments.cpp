@@ -8,10 +8,10 @@
 
 #include "base/line_settings.h"
 #include "i18n/config_file_problems.h"
-#include "link/com_numbering.h"
+#include "ports/com_numbering.h"
 #include "link/commands.h"
 #include "link/link.h"
-#include "link/network_url.h"
+#include "transport/network_url.h"
 
 const char* const AlarmKindNames[7] = {"off", "steal", "help", "fire", "gas", "forced", "duress"};
 

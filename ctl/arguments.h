@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ctl/commands.h"
-#include "link/network_url.h"
+#include "transport/network_url.h"
 
 // A place given on the command line: a COM number of the map or a device
 // opened by its name, at a line setting of its own or at the run's.

@@ -8,13 +8,13 @@
 
 #include "base/line_settings.h"
 #include "ctl/ctl_run.h"
-#include "ctl/device_opener.h"
+#include "ports/port_resolver.h"
 #include "ctl/stop_signals.h"
 #include "i18n/reasons.h"
 #include "i18n/scan_summary.h"
-#include "link/com_map.h"
-#include "link/com_numbering.h"
-#include "link/port_report.h"
+#include "ports/com_map.h"
+#include "ports/com_numbering.h"
+#include "ports/port_report.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "i18n/failures.h"
 #include "i18n/reasons.h"
 #include "i18n/scan_summary.h"
-#include "link/com_map.h"
-#include "link/port_report.h"
+#include "ports/com_map.h"
+#include "ports/port_report.h"
 
 namespace {
 

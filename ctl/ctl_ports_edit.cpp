@@ -4,7 +4,7 @@
 // names that line, and tells the number's other lines as they stand after it.
 #include "ctl/ctl_run.h"
 #include "i18n/config_file_problems.h"
-#include "link/network_ports_file.h"
+#include "ports/network_ports_file.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <cstdio>
 
 #include "base/line_settings.h"
-#include "ctl/device_opener.h"
+#include "ports/port_resolver.h"
 #include "ctl/stop_signals.h"
 #include "i18n/catalogue.h"
 #include "i18n/reasons.h"
 #include "i18n/scan_summary.h"
-#include "link/com_map.h"
-#include "link/network_ports_file.h"
-#include "link/network_url.h"
-#include "link/port_report.h"
+#include "ports/com_map.h"
+#include "ports/network_ports_file.h"
+#include "transport/network_url.h"
+#include "ports/port_report.h"
 #include "trace/trace_format.h"
 #include "qx_version.h"
 #include "store/program_backend.h"
@@ -96,6 +96,8 @@ CtlRun::CtlRun(const CtlOptions& options, std::string configDir, CtlOutput& outp
       language_(options.language.value_or(settings_.languageNo())),
       trace_(std::string("qx530ctl ") + QX_VERSION) {
     link_.setTraceHook(trace_.hook());
+    // COM numbers mean what they mean in the configuration folder this run was given.
+    link_.setOpener(PortResolver(configDir_).opener());
 }
 
 CtlStatus CtlRun::run() {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "i18n/failures.h"
-#include "link/com_numbering.h"
+#include "ports/com_numbering.h"
 
 namespace {
 

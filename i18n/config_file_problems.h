@@ -6,8 +6,8 @@
 // stable lower-case name for JSON. Plain C++: qx530ctl and the window read it.
 #include <string>
 
-#include "link/config_file_problem.h"
-#include "link/network_url.h"
+#include "ports/config_file_problem.h"
+#include "transport/network_url.h"
 
 // "com-numbers-damaged", "bad-url", ...; stable, scripts read it.
 const char* configFileErrorName(ConfigFileError error);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "link/link_error.h"
-#include "link/port_holders.h"
-#include "link/port_report.h"
+#include "link/port_holder.h"
+#include "ports/port_report.h"
 
 constexpr int FailureLanguages = 3;
 

@@ -6,7 +6,7 @@
 
 #include "base/line_settings.h"
 #include "i18n/failures.h"
-#include "link/com_numbering.h"
+#include "ports/com_numbering.h"
 
 namespace {
 

@@ -31,7 +31,9 @@ LinkFailure Link::open(int comNo, const std::string& lineSetting) {
     }
     dropKept();
     const OpenWait wait{processMessages_, stopCheck_};
-    OpenResult result = opener_ ? opener_(comNo, lineSetting, wait) : openComPort(comNo, lineSetting, wait);
+    OpenResult result;
+    if (opener_) result = opener_(comNo, lineSetting, wait);
+    else result.failure.error = LinkError::NoSuchPort;
     // A connection whose server refused this setting serves the operation's next one.
     if (holds_ > 0 && result.refusedConnection && result.refusedConnection->keepsConnection()) {
         kept_ = std::move(result.refusedConnection);

@@ -26,14 +26,10 @@ struct OpenResult {
 };
 
 // Opens the device behind a COM number with a line-settings text, waiting as
-// the link's `wait` says (its messages, its stop check). The real one is
-// openComPort(); tests hand scripted devices to the link instead.
+// the link's `wait` says (its messages, its stop check). The link never opens
+// a device by itself: it is given its opener (the ports' resolver, a device
+// by name, or in tests a scripted device).
 using DeviceOpener = std::function<OpenResult(int comNo, const std::string& lineSetting, const OpenWait& wait)>;
-
-// The port behind COM n (1..16): a network port when the configuration
-// folder's network-ports gives COM n one, else the platform's serial port.
-// A network port's look-up, connect and negotiation wait as `wait` says.
-OpenResult openComPort(int comNo, const std::string& lineSetting, const OpenWait& wait = {});
 
 // How one request ended: the reply frame (ETX .. CR) or why there is none.
 struct Exchange {
@@ -132,7 +128,7 @@ public:
     void setTraceHook(TraceHook hook) { trace_ = std::move(hook); }
     // A sequence's own line in the trace ("scan stopped").
     void traceNote(const std::string& text);
-    // Empty: the platform's serial ports (openComPort).
+    // What open() opens with; until one is given, no COM number has a port.
     void setOpener(DeviceOpener opener) { opener_ = std::move(opener); }
 
     // The primitives send() is made of, for the callers that write raw bytes.

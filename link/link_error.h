@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "link/port_holders.h"
+#include "link/port_holder.h"
 
 enum class LinkError {
     None,

@@ -12,7 +12,7 @@
 
 #include "base/config_directory.h"
 #include "link/frame.h"
-#include "link/posix/line_termios.h"
+#include "base/line_termios.h"
 
 namespace sim {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "link/posix/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace sim {
 

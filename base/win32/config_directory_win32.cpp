@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "base/win32/text_win32.h"
+#include "base/text_win32.h"
 
 namespace {
 

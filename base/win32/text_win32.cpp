@@ -1,4 +1,4 @@
-#include "base/win32/text_win32.h"
+#include "base/text_win32.h"
 
 namespace base {
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "base/win32/text_win32.h"
+#include "base/text_win32.h"
 #include "store/journal_file.h"
 #include "store/journal_steps.h"
 

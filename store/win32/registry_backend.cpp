@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/win32/text_win32.h"
+#include "base/text_win32.h"
 
 namespace store {
 

@@ -21,7 +21,7 @@
 #include "ctl/place_threads.h"
 #include "link/commands.h"
 #include "link/frame.h"
-#include "link/serial_port.h"
+#include "transport/serial_port.h"
 #include "ops/sequences.h"
 #include "sim/controller_model.h"
 #include "sim/sim_controller.h"

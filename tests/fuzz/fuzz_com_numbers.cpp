@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/com_numbering.h"
+#include "ports/com_numbering.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using fuzz::check;

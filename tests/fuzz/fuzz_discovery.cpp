@@ -23,10 +23,10 @@
 #include <utility>
 #include <vector>
 
-#include "link/com_numbering.h"
-#include "link/port_discovery.h"
-#include "link/port_report.h"
-#include "link/system_text.h"
+#include "ports/com_numbering.h"
+#include "ports/port_discovery.h"
+#include "ports/port_report.h"
+#include "transport/system_text.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using fuzz::check;

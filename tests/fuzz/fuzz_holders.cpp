@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/system_text.h"
+#include "transport/system_text.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using fuzz::check;

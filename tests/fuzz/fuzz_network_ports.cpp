@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "link/network_ports_file.h"
+#include "ports/network_ports_file.h"
 
 namespace {
 

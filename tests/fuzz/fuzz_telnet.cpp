@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "base/line_settings.h"
-#include "link/network_port.h"
-#include "link/telnet_client.h"
+#include "transport/network_port.h"
+#include "transport/telnet_client.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "app/colours.h"
 #include "app/shape.h"
 #include "link/link.h"
-#include "link/serial_port.h"
+#include "transport/serial_port.h"
 #include "store/record_journal.h"
 #include "store/run_log.h"
 #include "support_sim.h"

@@ -17,7 +17,7 @@
 
 #include "app/colours.h"
 #include "link/link.h"
-#include "link/serial_port.h"
+#include "transport/serial_port.h"
 #include "support_sim.h"
 
 using guitest::ui;

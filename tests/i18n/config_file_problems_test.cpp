@@ -7,7 +7,7 @@
 
 #include "i18n/config_file_problems.h"
 #include "i18n/failures.h"
-#include "link/com_numbering.h"
+#include "ports/com_numbering.h"
 
 namespace {
 

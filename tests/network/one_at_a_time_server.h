@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "base/line_settings.h"
-#include "link/posix/line_termios.h"
-#include "link/telnet_client.h"
+#include "base/line_termios.h"
+#include "transport/telnet_client.h"
 
 namespace nettest {
 
