@@ -204,6 +204,7 @@ TEST(PortReport, LookingDoesNotDisturbOurOwnOpenPort) {
     EXPECT_EQ(PosixSerialPort::open(name, "9600,n,8,1").failure.error, LinkError::PortInUse);
     // A second link of this program is told who holds it, and on which device.
     Link second;
+    second.setOpener(PortResolver(configDirectory()).opener());
     const LinkFailure held = second.open(1, "9600,n,8,1");
     EXPECT_EQ(held.error, LinkError::PortInUse);
     EXPECT_EQ(held.device, machine.devicePath("ttyUSB0"));
