@@ -26,26 +26,29 @@ struct PortFound {
     ops::Identity identity;    // when a controller answered
 };
 
+// Padded to the columns a terminal shows it in.
 std::string padded(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
+    const std::size_t shown = displayWidth(text);
+    if (shown < width) text.append(width - shown, ' ');
     return text;
 }
 
-// The table's line of a controller; the header when found is null.
-std::string tableLine(const PortFound* found) {
+// The table's line of a controller; the header, in the language, when found is null.
+std::string tableLine(const PortFound* found, int language) {
     static const std::size_t Widths[] = {6, 22, 14, 4, 10, 10, 10};
+    const auto head = [language](CtlField field) { return ctlFieldName(field, language); };
     const std::string cells[] = {
         found ? "COM" + std::to_string(found->comNo) : "COM",
-        found ? found->device : "device",
-        found ? found->find.place.lineSetting : "line",
-        found ? found->find.controllerId : "ID",
-        found ? found->identity.model : "model",
-        found ? found->identity.version : "version",
-        found ? found->identity.serial : "serial",
+        found ? found->device : head(CtlField::Device),
+        found ? found->find.place.lineSetting : head(CtlField::Line),
+        found ? found->find.controllerId : head(CtlField::Id),
+        found ? found->identity.model : head(CtlField::Model),
+        found ? found->identity.version : head(CtlField::Version),
+        found ? found->identity.serial : head(CtlField::Serial),
     };
     std::string line;
     for (std::size_t i = 0; i < std::size(cells); ++i) line += padded(cells[i], Widths[i] - 1) + " ";
-    return line + (found ? found->identity.clock : "clock");
+    return line + (found ? found->identity.clock : head(CtlField::Clock));
 }
 
 }  // namespace
@@ -103,7 +106,7 @@ CtlStatus CtlRun::discover(PlaceTask& /*at*/) {
     bool anyOpened = false;
     if (!out_.json()) {
         CtlEvent head;
-        head.text = tableLine(nullptr);
+        head.text = tableLine(nullptr, language_);
         out_.print(head);
     }
     for (const PortFound& port : ports) {
@@ -114,7 +117,7 @@ CtlStatus CtlRun::discover(PlaceTask& /*at*/) {
         }
         ++found;
         CtlEvent event;
-        event.text = tableLine(&port);
+        event.text = tableLine(&port, language_);
         event.json.add("event", "controller").add("com", port.comNo).add("device", port.device)
             .add("line", rawNetworkPort(port.comNo, {}) ? ServersLine : port.find.place.lineSetting)
             .add("lineIndex", port.find.place.lineIndex)
@@ -141,12 +144,13 @@ CtlStatus CtlRun::discover(PlaceTask& /*at*/) {
         out_.print(summary);
     }
     CtlEvent result;
-    result.text = std::to_string(found) + (found == 1 ? " controller found" : " controllers found");
+    result.text =
+        ctlText(found == 1 ? CtlText::ControllerFound : CtlText::ControllersFound, language_, {std::to_string(found)});
     result.json.add("event", "discover").add("success", found > 0).add("found", found);
     if (stopped) result.json.add("error", linkErrorName(LinkError::Stopped)).add("signal", stop.signalName());
     out_.print(result);
 
-    if (stopped) out_.problem(std::string("discover stopped by ") + stop.signalName());
+    if (stopped) out_.problem(ctlText(CtlText::DiscoverStopped, language_, {stop.signalName()}));
     if (found > 0) return CtlStatus::Success;
     if (anyOpened || stopped) return CtlStatus::ControllerFailed;
     if (std::all_of(silent.begin(), silent.end(),

@@ -48,9 +48,10 @@ CtlStatus CtlRun::records(PlaceTask& at) {
         if (!keeper.kept()) return false;
         crash.at("before-ack");
         acknowledging = true;
-        report(at, [where = at.where, record = keeper.last(), repeat = keeper.lastRepeats(), id = *id] {
+        report(at, [this, where = at.where, record = keeper.last(), repeat = keeper.lastRepeats(), id = *id] {
             CtlEvent event;
-            event.text = record.time + "  " + where.name() + "  " + id + "  " + record.text + (repeat ? "  (again)" : "");
+            event.text = record.time + "  " + where.name() + "  " + id + "  " + record.text +
+                         (repeat ? "  " + ctlText(CtlText::RecordAgain, language_) : std::string());
             event.json.add("event", "record").add("time", record.time).add("id", id).add("record", record.text);
             if (where.device.empty()) event.json.add("com", where.place.comNo);
             else event.json.add("device", where.device);
@@ -69,8 +70,8 @@ CtlStatus CtlRun::records(PlaceTask& at) {
     if (drain.end == ops::DrainEnd::NotKept) {
         const store::JournalFailure& notKept = keeper.failure();
         report(at, [this, where = at.where, notKept, kept] {
-            const std::string text = std::to_string(kept) + (kept == 1 ? " record" : " records") +
-                                     " kept; the next could not be kept and was not acknowledged";
+            const std::string text = ctlText(kept == 1 ? CtlText::RecordKeptNextNot : CtlText::RecordsKeptNextNot,
+                                             language_, {std::to_string(kept)});
             CtlEvent event = resultEvent("records", false, text, where, {});
             event.json.add("error", journalErrorName(notKept.error)).add("count", kept).add("file", notKept.path);
             return event;
@@ -81,9 +82,10 @@ CtlStatus CtlRun::records(PlaceTask& at) {
         return CtlStatus::PortProblem;
     }
     report(at, [this, where = at.where, kept, file, answered, failure, end = drain.end] {
-        std::string text = std::to_string(kept) + (kept == 1 ? " record" : " records") + " kept in " + file;
-        if (end == ops::DrainEnd::Max) text += "; stopped at --max, the controller may hold more";
-        if (!answered) text += "; the controller stopped answering";
+        std::string text =
+            ctlText(kept == 1 ? CtlText::RecordKept : CtlText::RecordsKept, language_, {std::to_string(kept), file});
+        if (end == ops::DrainEnd::Max) text += ctlText(CtlText::StoppedAtMax, language_);
+        if (!answered) text += ctlText(CtlText::StoppedAnswering, language_);
         CtlEvent event = resultEvent("records", answered, text, where, failure);
         event.json.add("count", kept).add("file", file);
         return event;
@@ -99,7 +101,7 @@ CtlStatus CtlRun::exportRecords() {
     for (const store::ControllerRecord& record : reading.records)
         if (recordMatches(record, filter)) chosen.push_back(record);
     const CtlStatus written = writeExport(recordsExport(chosen, options_.exportFile), chosen.size(),
-                                          reading.records.size(), "records");
+                                          reading.records.size(), CtlText::RecordsWritten);
     return reading.failures.empty() ? written : CtlStatus::PortProblem;
 }
 
@@ -111,7 +113,7 @@ CtlStatus CtlRun::runs(PlaceTask&) {
     for (const store::AutoTestRun& run : reading.runs)
         if (runMatches(run, filter)) chosen.push_back(run);
     const CtlStatus written = writeExport(runsExport(chosen, options_.exportFile), chosen.size(), reading.runs.size(),
-                                          "auto tests");
+                                          CtlText::RunsWritten);
     return reading.failures.empty() ? written : CtlStatus::PortProblem;
 }
 
@@ -121,14 +123,14 @@ void CtlRun::tellReadProblems(const std::vector<store::SkippedLine>& skipped,
     for (const store::JournalFailure& failure : failures) out_.problem(journalFailureText(failure, language_));
 }
 
-CtlStatus CtlRun::writeExport(const std::string& text, std::size_t count, std::size_t of, const char* what) {
-    const base::FileStatus written = base::writeFileAtomically(options_.exportFile, text);
-    if (!written.ok()) {
-        out_.problem("--export: " + written.reason);
+CtlStatus CtlRun::writeExport(const std::string& text, std::size_t count, std::size_t of, CtlText written) {
+    const base::FileStatus status = base::writeFileAtomically(options_.exportFile, text);
+    if (!status.ok()) {
+        out_.problem("--export: " + status.reason);
         return CtlStatus::PortProblem;
     }
     CtlEvent event;
-    event.text = std::to_string(count) + " of " + std::to_string(of) + " " + what + " written to " + options_.exportFile;
+    event.text = ctlText(written, language_, {std::to_string(count), std::to_string(of), options_.exportFile});
     event.json.add("event", "export").add("success", true).add("count", static_cast<int>(count))
         .add("file", options_.exportFile);
     out_.print(event);

@@ -71,18 +71,19 @@ std::string placeText(const ops::Place& place, const std::string& device) {
     return (device.empty() ? "COM" + std::to_string(place.comNo) : device) + " " + place.lineSetting;
 }
 
-void addIdentity(CtlEvent& event, const ops::Identity& identity) {
+void addIdentity(CtlEvent& event, const ops::Identity& identity, int language) {
     if (identity.haveVersion) {
         event.json.add("model", identity.model).add("version", identity.version);
-        event.text += "\n  model:    " + identity.model + "\n  version:  " + identity.version;
+        event.text += ctlFieldLine(CtlField::Model, identity.model, language) +
+                      ctlFieldLine(CtlField::Version, identity.version, language);
     }
     if (identity.haveSerial) {
         event.json.add("serial", identity.serial);
-        event.text += "\n  serial:   " + identity.serial;
+        event.text += ctlFieldLine(CtlField::Serial, identity.serial, language);
     }
     if (identity.identified) {
         event.json.add("clock", identity.clock);
-        event.text += "\n  clock:    " + identity.clock;
+        event.text += ctlFieldLine(CtlField::Clock, identity.clock, language);
     }
 }
 
@@ -107,14 +108,13 @@ CtlStatus CtlRun::run() {
     const bool placed = command.reach == CtlReach::Places || command.reach == CtlReach::OnePlace;
     std::vector<Where> at = placed ? places() : std::vector<Where>{Where{}};
     if (at.empty()) {
-        out_.problem(std::string(command.name) +
-                     ": no controller place saved yet; run scan first, or give --port N or --device PATH");
+        out_.problem(ctlText(CtlText::NoPlaceSaved, language_, {command.name}));
         return CtlStatus::Usage;
     }
     if (options_.trace) {
         const std::string file = options_.traceFile.empty() ? defaultTraceFile(configDir_) : options_.traceFile;
         if (const auto reason = trace_.openFile(file)) {
-            out_.problem("--trace: cannot write " + file + ": " + *reason);
+            out_.problem(ctlText(CtlText::TraceNotWritable, language_, {file, *reason}));
             return CtlStatus::Usage;
         }
     }
@@ -251,11 +251,16 @@ std::string CtlRun::reason(const LinkFailure& failure) const {
     return reasonText(failure, language_).toStdString();
 }
 
+std::string CtlRun::nowTalksAtText(const std::string& line, bool moved) const {
+    return "\n  " + ctlText(CtlText::NowTalksAt, language_, {line}) +
+           (moved ? ctlText(CtlText::RunScanToSave, language_) : std::string());
+}
+
 CtlStatus CtlRun::failed(const PlaceTask& at, const LinkFailure& failure) {
     // The reason with what to do about it: the group to join, the program to
     // close. One of several places is named unless the reason names it.
     at.deliver([this, where = at.where, failure] {
-        std::string text = failure.failed() ? reason(failure) : "the controller did not answer as expected";
+        std::string text = failure.failed() ? reason(failure) : ctlText(CtlText::NotAsExpected, language_);
         if (where.several && text.rfind(where.name(), 0) != 0) text = where.name() + ": " + text;
         out_.problem(text);
     });
@@ -317,11 +322,11 @@ CtlStatus CtlRun::scan(PlaceTask& at) {
         if (found.stopped) result.json.add("error", linkErrorName(LinkError::Stopped));
         out_.print(result);
         if (found.stopped) {
-            out_.problem(std::string("scan stopped by ") + stop.signalName());
+            out_.problem(ctlText(CtlText::ScanStopped, language_, {stop.signalName()}));
             return CtlStatus::ControllerFailed;
         }
         if (anyOpened) {
-            out_.problem("no controller answered on any port that could be opened");
+            out_.problem(ctlText(CtlText::NothingAnswered, language_));
             return CtlStatus::ControllerFailed;
         }
         // Not one port could be opened: say why for every port that exists.
@@ -345,7 +350,7 @@ CtlStatus CtlRun::scan(PlaceTask& at) {
         const auto backend = store::programSettingsBackend(configDir_);
         const store::Status status = store::saveScanSettings(*backend, place);
         saved = status.ok();
-        if (!saved) out_.problem("the place was not saved: " + status.failure().reason);
+        if (!saved) out_.problem(ctlText(CtlText::PlaceNotSaved, language_, {status.failure().reason}));
     }
 
     const ops::Identity identity = ops::identifyController(at.link, found.place, found.controllerId);
@@ -355,8 +360,9 @@ CtlStatus CtlRun::scan(PlaceTask& at) {
     where.lineIsServers = rawNetworkPort(found.place.comNo, {});
     CtlEvent event = resultEvent("scan", identity.identified, text, where, identity.failure);
     event.json.add("lineIndex", found.place.lineIndex).add("id", found.controllerId).add("saved", saved);
-    event.text += "\n  port:     " + placeText(found.place, {}) + "\n  ID:       " + found.controllerId;
-    addIdentity(event, identity);
+    event.text += ctlFieldLine(CtlField::Port, placeText(found.place, {}), language_) +
+                  ctlFieldLine(CtlField::Id, found.controllerId, language_);
+    addIdentity(event, identity, language_);
     out_.print(event);
     return identity.identified ? CtlStatus::Success : failed(at, identity.failure);
 }
@@ -372,8 +378,9 @@ CtlStatus CtlRun::info(PlaceTask& at) {
             message(identity.identified ? Message::InfoOk : Message::InfoError) + " : #" + portNo + ")";
         CtlEvent event = resultEvent("info", identity.identified, text, where, identity.failure);
         event.json.add("id", id);
-        event.text += "\n  port:     " + placeText(where.place, where.device) + "\n  ID:       " + id;
-        addIdentity(event, identity);
+        event.text += ctlFieldLine(CtlField::Port, placeText(where.place, where.device), language_) +
+                      ctlFieldLine(CtlField::Id, id, language_);
+        addIdentity(event, identity, language_);
         return event;
     });
     return identity.identified ? CtlStatus::Success : failed(at, identity.failure);
@@ -390,9 +397,9 @@ CtlStatus CtlRun::setClock(PlaceTask& at) {
         return sent;
     };
     const ops::Outcome outcome = ops::setDateTime(at.link, at.where.place, *id, source);
-    return outcomeReport(at, "set-clock", outcome, [clock = clockText(sent)](CtlEvent& event) {
+    return outcomeReport(at, "set-clock", outcome, [clock = clockText(sent), this](CtlEvent& event) {
         event.json.add("clock", clock);
-        event.text += "\n  clock:    " + clock;
+        event.text += ctlFieldLine(CtlField::Clock, clock, language_);
     });
 }
 
@@ -402,9 +409,9 @@ CtlStatus CtlRun::alarm(PlaceTask& at) {
     if (!id) return refused;
     const int kind = options_.alarmKind;
     const ops::Outcome outcome = ops::triggerAlarm(at.link, at.where.place, *id, kind);
-    return outcomeReport(at, "alarm", outcome, [kind](CtlEvent& event) {
+    return outcomeReport(at, "alarm", outcome, [kind, this](CtlEvent& event) {
         event.json.add("kind", kind).add("kindName", AlarmKindNames[kind]);
-        event.text += std::string("\n  kind:     ") + AlarmKindNames[kind];
+        event.text += ctlFieldLine(CtlField::Kind, AlarmKindNames[kind], language_);
     });
 }
 
@@ -414,9 +421,9 @@ CtlStatus CtlRun::card(PlaceTask& at) {
     if (!id) return refused;
     const std::string cardId = options_.cardId;
     const ops::Outcome outcome = ops::addReaderAndCard(at.link, at.where.place, *id, cardId);
-    return outcomeReport(at, "card", outcome, [cardId](CtlEvent& event) {
+    return outcomeReport(at, "card", outcome, [cardId, this](CtlEvent& event) {
         event.json.add("card", cardId);
-        event.text += "\n  card:     " + cardId;
+        event.text += ctlFieldLine(CtlField::Card, cardId, language_);
     });
 }
 
@@ -431,12 +438,11 @@ CtlStatus CtlRun::factoryDefault(PlaceTask& at) {
     };
     const ops::Outcome outcome = ops::factoryDefault(at.link, at.where.place, *id, hooks);
     const bool moved = at.where.place.lineIndex != DefaultLineSettingIndex;
-    return outcomeReport(at, "factory-default", outcome, [success = outcome.success, moved](CtlEvent& event) {
+    return outcomeReport(at, "factory-default", outcome, [success = outcome.success, moved, this](CtlEvent& event) {
         if (!success) return;
         // Only a scan stores a place; say where the controller talks now.
         event.json.add("newLine", LineSettings[DefaultLineSettingIndex]);
-        event.text += std::string("\n  the controller now talks at ") + LineSettings[DefaultLineSettingIndex] +
-                      (moved ? "; run scan to save it" : "");
+        event.text += nowTalksAtText(LineSettings[DefaultLineSettingIndex], moved);
     });
 }
 
@@ -472,11 +478,9 @@ CtlStatus CtlRun::lineSetting(PlaceTask& at) {
     const int setting = options_.lineSetting;
     const ops::Outcome outcome = ops::setLineSetting(at.link, at.where.place, *id, setting);
     const bool moved = at.where.place.lineIndex != setting;
-    return outcomeReport(at, "line-setting", outcome, [success = outcome.success, setting, moved](CtlEvent& event) {
+    return outcomeReport(at, "line-setting", outcome, [success = outcome.success, setting, moved, this](CtlEvent& event) {
         event.json.add("newLine", LineSettings[setting]);
-        if (success)
-            event.text += std::string("\n  the controller now talks at ") + LineSettings[setting] +
-                          (moved ? "; run scan to save it" : "");
+        if (success) event.text += nowTalksAtText(LineSettings[setting], moved);
     });
 }
 
@@ -486,13 +490,13 @@ CtlStatus CtlRun::send(PlaceTask& at) {
     if (!id) return refused;
     const std::string request = *id + options_.text;
     const ops::Outcome outcome = ops::sendConsoleCommand(at.link, at.where.place, *id, options_.text);
-    return outcomeReport(at, "send", outcome, [request, frame = outcome.frame](CtlEvent& event) {
+    return outcomeReport(at, "send", outcome, [request, frame = outcome.frame, this](CtlEvent& event) {
         event.json.add("request", request);
-        event.text += "\n  request:  " + visibleText(request);
+        event.text += ctlFieldLine(CtlField::Request, visibleText(request), language_);
         if (frame.empty()) return;
         // Shown visibly: a frame holds control characters and whatever bytes the controller sent.
         event.json.add("reply", visibleText(frame))
             .add("replyHex", hexText(reinterpret_cast<const uint8_t*>(frame.data()), frame.size()));
-        event.text += "\n  reply:    " + visibleText(frame);
+        event.text += ctlFieldLine(CtlField::Reply, visibleText(frame), language_);
     });
 }

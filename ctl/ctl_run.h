@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/ctl_texts.h"
 #include "ctl/arguments.h"
 #include "ctl/output.h"
 #include "ctl/place_threads.h"
@@ -41,7 +42,7 @@ inline constexpr const char* ServersLine = "server";
 // "COM3 19200,e,8,1" or "/dev/ttyUSB0 19200,e,8,1".
 std::string placeText(const ops::Place& place, const std::string& device);
 // What the identification read: model and version, serial number, clock.
-void addIdentity(CtlEvent& event, const ops::Identity& identity);
+void addIdentity(CtlEvent& event, const ops::Identity& identity, int language);
 // When no COM number has a device: "no serial port has a COM number from 1 to 16 ...",
 // or, when the folder ports/ in configDir is there and empty, that it is the cause.
 std::string noPortToScanText(const std::string& configDir, int language);
@@ -134,7 +135,7 @@ private:
     void tellReadProblems(const std::vector<store::SkippedLine>& skipped,
                           const std::vector<store::JournalFailure>& failures);
     // The export's file written, or its failure reported.
-    CtlStatus writeExport(const std::string& text, std::size_t count, std::size_t of, const char* what);
+    CtlStatus writeExport(const std::string& text, std::size_t count, std::size_t of, CtlText written);
     // The DI/DO watch on a port this run holds open, until stopped, out of
     // time or failed; reports the inputs, the records and the ending.
     // With a run, the auto test: the preamble first, and how the watch went
@@ -170,6 +171,9 @@ private:
     CtlEvent resultEvent(const char* name, const ops::Outcome& outcome, const Where& at) const;
     // The reason of a failure in this run's language, with what to do about it.
     std::string reason(const LinkFailure& failure) const;
+    // "\n  the controller now talks at LINE", and that a scan saves it when
+    // the saved place no longer holds.
+    std::string nowTalksAtText(const std::string& line, bool moved) const;
     void printPortTry(const ops::PortTry& port);
     // The status of a failure, its reason delivered to standard error.
     CtlStatus failed(const PlaceTask& at, const LinkFailure& failure);

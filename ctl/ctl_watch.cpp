@@ -82,13 +82,13 @@ CtlStatus CtlRun::watchLoop(const char* eventName, PlaceTask& at, const std::str
         if (inputs == lastInputs) return;
         lastInputs = inputs;
         CtlEvent event;
-        event.text = clock + "  inputs " + inputs;
+        event.text = clock + "  " + ctlText(CtlText::Inputs, language_, {inputs});
         event.json.add("event", "inputs").add("clock", clock).add("inputs", inputs);
         out_.print(event);
     };
     hooks.recordRead = [&](const std::string& record) {
         CtlEvent event;
-        event.text = "record " + record;
+        event.text = ctlText(CtlText::Record, language_, {record});
         event.json.add("event", "record").add("record", record);
         out_.print(event);
     };
@@ -123,21 +123,21 @@ CtlStatus CtlRun::watchLoop(const char* eventName, PlaceTask& at, const std::str
     CtlEvent event;
     if (!keeper.kept()) {
         const store::JournalFailure& notKept = keeper.failure();
-        event = resultEvent(eventName, false, std::string(eventName) + " ended: a record could not be kept; outputs stopped",
-                            at.where, {});
+        event = resultEvent(eventName, false, ctlText(CtlText::EndedNotKept, language_, {eventName}), at.where, {});
         event.json.add("ended", "journal").add("error", journalErrorName(notKept.error));
         out_.print(event);
         out_.problem(journalFailureText(notKept, language_));
         return CtlStatus::PortProblem;
     }
     if (ended) {
-        const std::string why = timeUp ? "after " + std::to_string(options_.seconds) + " s"
-                                       : std::string("by ") + stop.signalName();
-        event = resultEvent(eventName, true, std::string(eventName) + " ended " + why + "; outputs stopped", at.where, {});
+        const std::string text =
+            timeUp ? ctlText(CtlText::EndedAfter, language_, {eventName, std::to_string(options_.seconds)})
+                   : ctlText(CtlText::EndedBySignal, language_, {eventName, stop.signalName()});
+        event = resultEvent(eventName, true, text, at.where, {});
         event.json.add("ended", timeUp ? "time" : "signal");
         if (!timeUp) event.json.add("signal", stop.signalName());
     } else {
-        event = resultEvent(eventName, false, std::string(eventName) + " failed; outputs stopped", at.where, failure);
+        event = resultEvent(eventName, false, ctlText(CtlText::EndedFailed, language_, {eventName}), at.where, failure);
         event.json.add("ended", "failure");
     }
     out_.print(event);

@@ -314,6 +314,34 @@ TEST_F(CtlEndToEnd, MessagesInTheStoredOrTheGivenLanguage) {
     }
 }
 
+// qx530ctl's own lines around the messages, in the language asked: the
+// labels under an outcome and how a watch ended.
+TEST_F(CtlEndToEnd, OwnLinesInTheLanguageAsked) {
+    addController();
+    writeSettings(SavedPlace);
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> said;       // each on some line of the output
+        std::vector<std::string> notSaid;    // the English of the same lines
+    };
+    const Case cases[] = {
+        {{"--id", "01", "--language", "gb", "info"},
+         {"  端口：", "  型号：", "  版本：", "  序列号：", "  时钟："},
+         {"port:", "model:", "version:", "serial:", "clock:"}},
+        {{"--id", "01", "--language", "big5", "watch", "--seconds", "1"},
+         {"watch 在 1 秒後結束；輸出已停止"},
+         {"ended", "outputs stopped"}},
+        {{"--id", "01", "--language", "en", "info"}, {"  model:    "}, {"型号"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const Finished done = ctl(c.args);
+        EXPECT_EQ(done.status, 0) << done.err;
+        for (const std::string& text : c.said) EXPECT_NE(done.out.find(text), std::string::npos) << text << "\n" << done.out;
+        for (const std::string& text : c.notSaid) EXPECT_EQ(done.out.find(text), std::string::npos) << text << "\n" << done.out;
+    }
+}
+
 TEST_F(CtlEndToEnd, ControllerFailuresExitOneWithTheReason) {
     sim::SimController& controller = addController();
     writeSettings(SavedPlace);

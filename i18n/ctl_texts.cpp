@@ -1,0 +1,123 @@
+#include "i18n/ctl_texts.h"
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+using Text = std::array<const char*, 3>;
+
+struct Row {
+    CtlText id;
+    Text text;
+};
+
+const Row Rows[] = {
+    {CtlText::NoPlaceSaved,
+     {"%1: no controller place saved yet; run scan first, or give --port N or --device PATH",
+      "%1：尚未保存控制器的位置；请先运行 scan，或给出 --port N 或 --device PATH",
+      "%1：尚未儲存控制器的位置；請先執行 scan，或給出 --port N 或 --device PATH"}},
+    {CtlText::TraceNotWritable,
+     {"--trace: cannot write %1: %2", "--trace：无法写入 %1：%2", "--trace：無法寫入 %1：%2"}},
+    {CtlText::NotAsExpected,
+     {"the controller did not answer as expected", "控制器的应答与预期不符", "控制器的應答與預期不符"}},
+    {CtlText::ScanStopped, {"scan stopped by %1", "扫描已被 %1 停止", "掃描已被 %1 停止"}},
+    {CtlText::DiscoverStopped, {"discover stopped by %1", "discover 已被 %1 停止", "discover 已被 %1 停止"}},
+    {CtlText::NothingAnswered,
+     {"no controller answered on any port that could be opened", "能打开的端口上都没有控制器应答",
+      "能開啟的連接埠上都沒有控制器應答"}},
+    {CtlText::PlaceNotSaved, {"the place was not saved: %1", "位置未保存：%1", "位置未儲存：%1"}},
+    {CtlText::NowTalksAt,
+     {"the controller now talks at %1", "控制器现在的通讯参数为 %1", "控制器現在的通訊參數為 %1"}},
+    {CtlText::RunScanToSave, {"; run scan to save it", "；请运行 scan 保存", "；請執行 scan 儲存"}},
+    {CtlText::EndedNotKept,
+     {"%1 ended: a record could not be kept; outputs stopped", "%1 已结束：有一条记录无法保存；输出已停止",
+      "%1 已結束：有一筆記錄無法儲存；輸出已停止"}},
+    {CtlText::EndedAfter,
+     {"%1 ended after %2 s; outputs stopped", "%1 在 %2 秒后结束；输出已停止", "%1 在 %2 秒後結束；輸出已停止"}},
+    {CtlText::EndedBySignal,
+     {"%1 ended by %2; outputs stopped", "%1 已被 %2 结束；输出已停止", "%1 已被 %2 結束；輸出已停止"}},
+    {CtlText::EndedFailed, {"%1 failed; outputs stopped", "%1 失败；输出已停止", "%1 失敗；輸出已停止"}},
+    {CtlText::Inputs, {"inputs %1", "输入 %1", "輸入 %1"}},
+    {CtlText::Record, {"record %1", "记录 %1", "記錄 %1"}},
+    {CtlText::RecordAgain, {"(again)", "（重复）", "（重複）"}},
+    {CtlText::RecordKept, {"%1 record kept in %2", "%1 条记录已保存到 %2", "%1 筆記錄已儲存到 %2"}},
+    {CtlText::RecordsKept, {"%1 records kept in %2", "%1 条记录已保存到 %2", "%1 筆記錄已儲存到 %2"}},
+    {CtlText::RecordKeptNextNot,
+     {"%1 record kept; the next could not be kept and was not acknowledged",
+      "已保存 %1 条记录；下一条无法保存，未向控制器确认", "已儲存 %1 筆記錄；下一筆無法儲存，未向控制器確認"}},
+    {CtlText::RecordsKeptNextNot,
+     {"%1 records kept; the next could not be kept and was not acknowledged",
+      "已保存 %1 条记录；下一条无法保存，未向控制器确认", "已儲存 %1 筆記錄；下一筆無法儲存，未向控制器確認"}},
+    {CtlText::StoppedAtMax,
+     {"; stopped at --max, the controller may hold more", "；已达到 --max 而停止，控制器中可能还有记录",
+      "；已達到 --max 而停止，控制器中可能還有記錄"}},
+    {CtlText::StoppedAnswering,
+     {"; the controller stopped answering", "；控制器已停止应答", "；控制器已停止應答"}},
+    {CtlText::RecordsWritten,
+     {"%1 of %2 records written to %3", "已将 %2 条记录中的 %1 条写入 %3", "已將 %2 筆記錄中的 %1 筆寫入 %3"}},
+    {CtlText::RunsWritten,
+     {"%1 of %2 auto tests written to %3", "已将 %2 次自动测试中的 %1 次写入 %3",
+      "已將 %2 次自動測試中的 %1 次寫入 %3"}},
+    {CtlText::ControllerFound, {"%1 controller found", "找到 %1 个控制器", "找到 %1 個控制器"}},
+    {CtlText::ControllersFound, {"%1 controllers found", "找到 %1 个控制器", "找到 %1 個控制器"}},
+};
+
+const Text FieldNames[] = {
+    {"port", "端口", "連接埠"},      {"ID", "ID", "ID"},
+    {"model", "型号", "型號"},       {"version", "版本", "版本"},
+    {"serial", "序列号", "序號"},    {"clock", "时钟", "時鐘"},
+    {"kind", "种类", "種類"},        {"card", "卡号", "卡號"},
+    {"request", "请求", "請求"},     {"reply", "应答", "應答"},
+    {"device", "设备", "裝置"},      {"line", "通讯参数", "通訊參數"},
+};
+
+// The column the values of the labelled lines start at, after two spaces.
+constexpr std::size_t LabelColumns = 10;
+
+std::size_t languageIndex(int language) { return language == 1 || language == 2 ? std::size_t(language) : 0; }
+
+}  // namespace
+
+std::string ctlText(CtlText text, int language, std::initializer_list<std::string> values) {
+    const char* pattern = "";
+    for (const Row& row : Rows)
+        if (row.id == text) pattern = row.text[languageIndex(language)];
+    const std::vector<std::string> fill(values);
+    std::string out;
+    for (const char* p = pattern; *p; ++p) {
+        const std::size_t n = static_cast<std::size_t>(p[1] - '1');
+        if (p[0] == '%' && p[1] >= '1' && p[1] <= '9' && n < fill.size()) {
+            out += fill[n];
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+std::string ctlFieldName(CtlField field, int language) {
+    return FieldNames[static_cast<std::size_t>(field)][languageIndex(language)];
+}
+
+std::string ctlFieldLine(CtlField field, const std::string& value, int language) {
+    std::string label = ctlFieldName(field, language) + (languageIndex(language) == 0 ? ":" : "：");
+    const std::size_t width = displayWidth(label);
+    label.append(width < LabelColumns ? LabelColumns - width : 1, ' ');
+    return "\n  " + label + value;
+}
+
+std::size_t displayWidth(const std::string& text) {
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        // A three-byte sequence is U+0800..U+FFFF: the CJK characters and
+        // full-width forms among them take two columns.
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        columns += length == 3 ? 2 : 1;
+        i += length;
+    }
+    return columns;
+}
