@@ -13,17 +13,17 @@
 #include <unistd.h>
 #include <vector>
 
-#include "base/line_settings.h"
 #include "base/config_directory.h"
-#include "ports/com_ports.h"
-#include "ports/port_resolver.h"
+#include "base/line_settings.h"
+#include "bench_support.h"
 #include "link/commands.h"
 #include "link/link.h"
 #include "link/link_clock.h"
-#include "transport/serial_port.h"
-#include "bench_support.h"
+#include "ports/com_ports.h"
+#include "ports/port_resolver.h"
 #include "ratio_report.h"
 #include "sim/sim_controller.h"
+#include "transport/serial_port.h"
 
 namespace {
 

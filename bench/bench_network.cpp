@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "bench_support.h"
+#include "base/config_directory.h"
 #include "base/line_settings.h"
+#include "bench_support.h"
 #include "link/commands.h"
 #include "link/link.h"
 #include "link/link_clock.h"
+#include "ports/port_resolver.h"
 #include "ratio_report.h"
 #include "sim/sim_controller.h"
 #include "tests/network/ser2net_server.h"
-#include "base/config_directory.h"
-#include "ports/port_resolver.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "base/line_settings.h"
 #include "i18n/config_file_problems.h"
-#include "ports/com_numbering.h"
 #include "link/commands.h"
 #include "link/link.h"
+#include "ports/com_numbering.h"
 #include "transport/network_url.h"
 
 const char* const AlarmKindNames[7] = {"off", "steal", "help", "fire", "gas", "forced", "duress"};

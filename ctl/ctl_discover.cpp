@@ -8,13 +8,13 @@
 
 #include "base/line_settings.h"
 #include "ctl/ctl_run.h"
-#include "ports/port_resolver.h"
 #include "ctl/stop_signals.h"
 #include "i18n/reasons.h"
 #include "i18n/scan_summary.h"
 #include "ports/com_map.h"
 #include "ports/com_numbering.h"
 #include "ports/port_report.h"
+#include "ports/port_resolver.h"
 
 namespace {
 

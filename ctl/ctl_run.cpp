@@ -3,18 +3,18 @@
 #include <cstdio>
 
 #include "base/line_settings.h"
-#include "ports/port_resolver.h"
 #include "ctl/stop_signals.h"
 #include "i18n/catalogue.h"
 #include "i18n/reasons.h"
 #include "i18n/scan_summary.h"
 #include "ports/com_map.h"
 #include "ports/network_ports_file.h"
-#include "transport/network_url.h"
 #include "ports/port_report.h"
-#include "trace/trace_format.h"
+#include "ports/port_resolver.h"
 #include "qx_version.h"
 #include "store/program_backend.h"
+#include "trace/trace_format.h"
+#include "transport/network_url.h"
 
 namespace {
 

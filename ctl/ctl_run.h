@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "i18n/ctl_texts.h"
 #include "ctl/arguments.h"
 #include "ctl/output.h"
 #include "ctl/place_threads.h"
-#include "ports/config_file_problem.h"
+#include "i18n/ctl_texts.h"
 #include "link/link.h"
-#include "transport/network_url.h"
 #include "ops/sequences.h"
+#include "ports/config_file_problem.h"
 #include "store/settings.h"
 #include "trace/trace_sink.h"
+#include "transport/network_url.h"
 
 class StopSignals;
 namespace store {

@@ -1,9 +1,9 @@
 // Scan: find the controller on COM1..COM16 at one of the twelve line settings
 // (the remembered place first), then identify it.
 #include "base/line_settings.h"
-#include "ports/com_numbering.h"
 #include "link/commands.h"
 #include "ops/attempts.h"
+#include "ports/com_numbering.h"
 
 namespace ops {
 

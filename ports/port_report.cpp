@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "transport/network_port.h"
 #include "ports/network_ports_file.h"
+#include "transport/network_port.h"
 
 namespace {
 

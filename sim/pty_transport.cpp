@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "base/config_directory.h"
-#include "link/frame.h"
 #include "base/line_termios.h"
+#include "link/frame.h"
 
 namespace sim {
 

@@ -13,8 +13,8 @@
 #include "link/byte_device.h"
 #include "link/link.h"
 #include "transport/network_claim.h"
-#include "transport/port_access.h"
 #include "transport/network_url.h"
+#include "transport/port_access.h"
 #include "transport/tcp_stream.h"
 #include "transport/telnet_client.h"
 

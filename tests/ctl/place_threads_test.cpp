@@ -21,11 +21,11 @@
 #include "ctl/place_threads.h"
 #include "link/commands.h"
 #include "link/frame.h"
-#include "transport/serial_port.h"
 #include "ops/sequences.h"
 #include "sim/controller_model.h"
 #include "sim/sim_controller.h"
 #include "trace/trace_format.h"
+#include "transport/serial_port.h"
 
 namespace {
 

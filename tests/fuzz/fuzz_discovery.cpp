@@ -26,8 +26,8 @@
 #include "ports/com_numbering.h"
 #include "ports/port_discovery.h"
 #include "ports/port_report.h"
-#include "transport/system_text.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "transport/system_text.h"
 
 using fuzz::check;
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "transport/system_text.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "transport/system_text.h"
 
 using fuzz::check;
 

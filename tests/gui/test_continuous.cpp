@@ -16,10 +16,10 @@
 #include "app/colours.h"
 #include "app/shape.h"
 #include "link/link.h"
-#include "transport/serial_port.h"
 #include "store/record_journal.h"
 #include "store/run_log.h"
 #include "support_sim.h"
+#include "transport/serial_port.h"
 
 using guitest::ui;
 

@@ -17,8 +17,8 @@
 
 #include "app/colours.h"
 #include "link/link.h"
-#include "transport/serial_port.h"
 #include "support_sim.h"
+#include "transport/serial_port.h"
 
 using guitest::ui;
 

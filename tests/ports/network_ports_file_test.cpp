@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ports/network_ports_file.h"
 #include "../store/temp_folder.h"
+#include "ports/network_ports_file.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "transport/open_device.h"
 
 #include "transport/port_access.h"
-#include "transport/system_root.h"
 #include "transport/serial_port.h"
+#include "transport/system_root.h"
 
 OpenResult openSerialDevice(const std::string& devicePath, const std::string& lineSetting) {
     OpenResult result = PosixSerialPort::open(devicePath, lineSetting);

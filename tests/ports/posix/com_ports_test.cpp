@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include "base/config_directory.h"
-#include "ports/com_ports.h"
 #include "link/link.h"
-#include "transport/serial_port.h"
-#include "test_machine.h"
+#include "ports/com_ports.h"
 #include "ports/port_resolver.h"
+#include "test_machine.h"
+#include "transport/serial_port.h"
 
 namespace fs = std::filesystem;
 

@@ -7,14 +7,14 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "base/config_directory.h"
+#include "link/link.h"
 #include "ports/com_map.h"
 #include "ports/com_ports.h"
 #include "ports/port_discovery.h"
-#include "link/link.h"
-#include "transport/serial_port.h"
-#include "test_machine.h"
-#include "base/config_directory.h"
 #include "ports/port_resolver.h"
+#include "test_machine.h"
+#include "transport/serial_port.h"
 
 using namespace linktest;
 

@@ -18,8 +18,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ports/port_resolver.h"
 #include "link/link.h"
+#include "ports/port_resolver.h"
 #include "transport/own_closes.h"
 
 namespace {

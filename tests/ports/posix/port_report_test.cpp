@@ -6,14 +6,14 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include "base/config_directory.h"
 #include "i18n/failures.h"
 #include "link/link.h"
-#include "transport/port_access.h"
 #include "ports/port_report.h"
-#include "transport/serial_port.h"
-#include "test_machine.h"
-#include "base/config_directory.h"
 #include "ports/port_resolver.h"
+#include "test_machine.h"
+#include "transport/port_access.h"
+#include "transport/serial_port.h"
 
 using namespace linktest;
 

@@ -15,12 +15,12 @@
 #include <thread>
 #include <unistd.h>
 
+#include "../../network/one_at_a_time_server.h"
 #include "i18n/failures.h"
 #include "link/frame.h"
 #include "link/link.h"
 #include "transport/network_port.h"
 #include "transport/telnet_client.h"
-#include "../../network/one_at_a_time_server.h"
 
 using namespace telnet;
 

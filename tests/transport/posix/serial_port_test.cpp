@@ -19,8 +19,8 @@
 #include "i18n/failures.h"
 #include "link/frame.h"
 #include "link/link.h"
-#include "transport/serial_port.h"
 #include "scripted_device.h"
+#include "transport/serial_port.h"
 
 using namespace linktest;
 

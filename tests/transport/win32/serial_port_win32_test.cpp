@@ -13,8 +13,8 @@
 #include "base/config_directory.h"
 #include "i18n/failures.h"
 #include "ports/com_map.h"
-#include "transport/port_access.h"
 #include "ports/port_report.h"
+#include "transport/port_access.h"
 #include "transport/win32/port_claim_win32.h"
 #include "transport/win32/serial_port_win32.h"
 
