@@ -14,6 +14,7 @@
 #include "i18n/failures.h"
 #include "ports/com_map.h"
 #include "ports/port_report.h"
+#include "ports/port_resolver.h"
 #include "transport/port_access.h"
 #include "transport/win32/port_claim_win32.h"
 #include "transport/win32/serial_port_win32.h"
@@ -116,8 +117,11 @@ TEST(Win32OpenErrors, ComPortTheSystemDoesNotKnowIsNoSuchPort) {
     EXPECT_EQ(result.failure.device, comPath(absent));
     EXPECT_FALSE(result.failure.systemText.empty());
     EXPECT_EQ(checkPortAvailability(comPath(absent), {}).error, LinkError::NoSuchPort);
-    for (int outOfRange : {0, 17, -1})
-        EXPECT_EQ(PortResolver(configDirectory()).open(outOfRange, "19200,e,8,1").failure.error, LinkError::NoSuchPort) << outOfRange;
+    for (int outOfRange : {0, 17, -1}) {
+        EXPECT_EQ(PortResolver(configDirectory()).open(outOfRange, "19200,e,8,1").failure.error,
+                  LinkError::NoSuchPort)
+            << outOfRange;
+    }
 }
 
 TEST(Win32ConfigDirectory, UnderLocalAppData) {
