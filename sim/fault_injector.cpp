@@ -105,4 +105,20 @@ std::vector<uint8_t> FaultInjector::replyBytes(std::string payload, Fault fault)
     return buildReplyFrame(payload);
 }
 
+std::vector<uint8_t> FaultInjector::collidingBytes(const std::vector<std::string>& payloads) {
+    std::vector<uint8_t> line;
+    for (const std::string& payload : payloads) {
+        const std::vector<uint8_t> frame = buildReplyFrame(payload);
+        if (frame.size() > line.size()) line.resize(frame.size(), 0xFF);
+        for (std::size_t i = 0; i < frame.size(); ++i) line[i] &= frame[i];
+    }
+    // Two replies that differ only where the AND keeps one of them could
+    // still read as that one: its CRC is spoilt, as a real collision would.
+    if (line.size() >= 2 && replyCrcMatches(line.data(), line.size())) {
+        uint8_t& digit = line[line.size() - 2];
+        digit = digit == '0' ? '1' : '0';
+    }
+    return line;
+}
+
 }  // namespace sim

@@ -48,6 +48,13 @@ public:
     // none for Silent and Vanish.
     static std::vector<uint8_t> replyBytes(std::string payload, Fault fault);
 
+    // What the line carries when several controllers answer at once: their
+    // reply frames on top of each other from the same moment. An RS-485 line
+    // rests high and a driver pulling a bit low wins, so each byte is the AND
+    // of the bytes sent at that position (a frame that has ended sends
+    // nothing: all ones). The result never makes a valid frame.
+    static std::vector<uint8_t> collidingBytes(const std::vector<std::string>& payloads);
+
 private:
     std::map<std::string, Behaviour> behaviours_;
     std::map<std::string, int> seen_;   // requests since each command was scripted

@@ -1,5 +1,6 @@
 // qx530sim: the simulated controller on a pseudo-terminal, reachable by the
 // program as COMn through the link ports/COMn in its configuration folder.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -22,7 +23,9 @@ void usage(std::FILE* out) {
     std::fprintf(out,
                  "usage: qx530sim [options]\n"
                  "  --port N            COM number 1..16 (default 3)\n"
-                 "  --id XX             controller ID, two characters (default 01)\n"
+                 "  --id XX[,YY...]     controller ID, two characters (default 01); several IDs put\n"
+                 "                      as many controllers on the one line, each answering its own\n"
+                 "                      ID and the find (00AC), colliding when several answer at once\n"
                  "  --setting N         own line setting 0..11 (default 5, 19200,e,8,1)\n"
                  "  --config-dir DIR    where ports/COMn is made (default: the program's folder)\n"
                  "  --no-link           make no ports/COMn link, only print the device\n"
@@ -76,6 +79,32 @@ bool splitPair(const std::string& text, std::string& key, std::string& value) {
     return true;
 }
 
+// "01,02,03": IDs of two printable characters each, none twice; empty when
+// the list is not such.
+std::vector<std::string> splitIds(const std::string& text) {
+    std::vector<std::string> ids;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', from);
+        const std::string id = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        const bool printableId = id.size() == 2 && id[0] >= 0x20 && id[0] < 0x7F && id[1] >= 0x20 && id[1] < 0x7F;
+        if (!printableId || std::find(ids.begin(), ids.end(), id) != ids.end()) return {};
+        ids.push_back(id);
+        if (comma == std::string::npos) return ids;
+        from = comma + 1;
+    }
+}
+
+// The serial number of the k-th further controller of a line: the first
+// one's number plus k, where it is a number, so that each is told apart.
+std::string serialOnLine(const std::string& first, std::size_t k) {
+    const bool digits = !first.empty() && first.size() <= 18 &&
+                        std::all_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; });
+    std::string serial = digits ? std::to_string(std::stoull(first) + k) : first + std::to_string(k);
+    if (digits && serial.size() < first.size()) serial.insert(0, first.size() - serial.size(), '0');
+    return serial;
+}
+
 std::string printable(const std::string& payload) {
     std::string out;
     for (unsigned char c : payload) {
@@ -108,6 +137,7 @@ int main(int argc, char** argv) {
     options.logLimit = 1000;   // runs for hours under ./run --simulated
     std::map<std::string, sim::Behaviour> behaviours;   // a fault and a delay per command add up
     int records = 0;
+    std::vector<std::string> ids{options.controllerId};
     int failFirst = -1;
     std::string inputs;
 
@@ -141,8 +171,8 @@ int main(int argc, char** argv) {
         if (arg == "--port") {
             ok = parseInt(value, 1, 16, options.comNumber);
         } else if (arg == "--id") {
-            ok = value.size() == 2;
-            options.controllerId = value;
+            ids = splitIds(value);
+            ok = !ids.empty();
         } else if (arg == "--setting") {
             ok = parseInt(value, 0, LineSettingsCount - 1, options.settingIndex);
         } else if (arg == "--config-dir") {
@@ -181,6 +211,14 @@ int main(int argc, char** argv) {
             usage(stderr);
             return 2;
         }
+    }
+
+    options.controllerId = ids.front();
+    for (std::size_t k = 1; k < ids.size(); ++k) {
+        sim::Identity other = options;
+        other.controllerId = ids[k];
+        other.serial = serialOnLine(options.serial, k);
+        options.alsoOnLine.push_back(other);
     }
 
     // Blocked before the worker starts, so that only sigwait below sees them.

@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 
+#include "link/frame.h"
 #include "sim/pty_transport.h"
 
 namespace sim {
@@ -19,7 +20,9 @@ struct SimController::Impl {
     explicit Impl(Options o)
         : options(std::move(o)),
           line(options.configDir, options.comNumber, options.makeLink),
-          model(options, options.settingIndex) {}
+          model(options, options.settingIndex) {
+        for (const Identity& identity : options.alsoOnLine) others.emplace_back(identity, options.settingIndex);
+    }
 
     void handle(const std::vector<uint8_t>& frame);   // on the line's worker thread
     void reply(const Answer& answer, const Behaviour& plan);
@@ -31,6 +34,7 @@ struct SimController::Impl {
     mutable std::condition_variable logged;
     // Guarded by mutex: the controller and its scripting, the log.
     ControllerModel model;
+    std::vector<ControllerModel> others;   // the rest of a shared line
     FaultInjector faults;
     std::deque<LoggedRequest> log;
     std::size_t loggedSinceClear = 0;
@@ -45,13 +49,18 @@ void SimController::Impl::handle(const std::vector<uint8_t>& frame) {
 
     Answer answer;
     Behaviour plan;
+    std::vector<std::string> alsoAnswered;   // the replies of the rest of the line
     std::function<void(const LoggedRequest&)> notify;
     {
         std::lock_guard lock(mutex);
         entry.settingIndex = model.settingIndex();
         answer = model.answer(request);
         if (answer.accepted) plan = faults.next(answer.command);
-        entry.answered = answer.accepted && leavesAReply(plan.fault);
+        for (ControllerModel& other : others) {
+            const Answer theirs = other.answer(request);
+            if (theirs.accepted) alsoAnswered.push_back(theirs.reply);
+        }
+        entry.answered = (answer.accepted && leavesAReply(plan.fault)) || !alsoAnswered.empty();
         entry.acknowledged = answer.acknowledged;
         log.push_back(entry);
         ++loggedSinceClear;
@@ -60,7 +69,15 @@ void SimController::Impl::handle(const std::vector<uint8_t>& frame) {
         logged.notify_all();
     }
     if (notify) notify(entry);
-    if (answer.accepted) reply(answer, plan);
+    if (alsoAnswered.empty() || (answer.accepted && plan.fault == Fault::Vanish)) {
+        if (answer.accepted) reply(answer, plan);
+        return;
+    }
+    // Others on the line answered: alone, or on top of the first controller.
+    if (answer.accepted && leavesAReply(plan.fault)) alsoAnswered.push_back(answer.reply);
+    const std::vector<uint8_t> bytes = alsoAnswered.size() == 1 ? buildReplyFrame(alsoAnswered.front())
+                                                                 : FaultInjector::collidingBytes(alsoAnswered);
+    (void)line.write(bytes, kReplyIdleLimitMs);
 }
 
 void SimController::Impl::reply(const Answer& answer, const Behaviour& plan) {
@@ -138,6 +155,7 @@ int SimController::settingIndex() const {
 void SimController::setSettingIndex(int index) {
     std::lock_guard lock(impl_->mutex);
     impl_->model.setSettingIndex(index);
+    for (ControllerModel& other : impl_->others) other.setSettingIndex(index);
 }
 
 std::vector<LoggedRequest> SimController::log() const {

@@ -33,6 +33,12 @@ struct Options : Identity {
     int settingIndex = DefaultLineSettingIndex;   // 0..11
     bool makeLink = true;       // create ports/COMn pointing at the pseudo-terminal
     std::size_t logLimit = 0;   // keep only the newest entries; 0: keep all
+    // Further controllers on the same line (an RS-485 line of several), each
+    // with its own identity and the line setting above. Every controller
+    // answers only requests to its own ID and the find (00AC); when several
+    // answer one request their frames collide into bytes that make no valid
+    // frame. Faults, records and inputs are the first controller's.
+    std::vector<Identity> alsoOnLine;
 };
 
 class SimController {

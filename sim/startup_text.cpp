@@ -14,8 +14,10 @@ std::string startupText(const Options& options, const std::string& slavePath, co
     const std::string setting = LineSettings[options.settingIndex];
     std::string text = "qx530sim: device " + slavePath + "\n";
     if (!linkPath.empty()) text += "qx530sim: COM" + std::to_string(options.comNumber) + " is " + linkPath + "\n";
-    text += "qx530sim: ID " + options.controllerId + ", line setting " + std::to_string(options.settingIndex) + " (" +
-            setting + ")\n";
+    std::string ids = options.controllerId;
+    for (const Identity& other : options.alsoOnLine) ids += ", " + other.controllerId;
+    text += std::string(options.alsoOnLine.empty() ? "qx530sim: ID " : "qx530sim: controllers sharing the line, IDs ") +
+            ids + ", line setting " + std::to_string(options.settingIndex) + " (" + setting + ")\n";
     if (evenParity(setting)) {
         // A pseudo-terminal carries bytes, not bits: only the speed can be
         // told apart, so the setting without parity at the same speed, which

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/wait.h>
 
 #include "sim/startup_text.h"
 
@@ -40,6 +41,31 @@ TEST(StartupText, NamesTheSettingAScanFindsWhereParityCannotBeSeen) {
     }
     sim::Options options;
     EXPECT_FALSE(contains(sim::startupText(options, "/dev/pts/7", ""), " is ")) << "a link that was not made";
+}
+
+// Several controllers on one line say so, with every ID.
+TEST(StartupText, NamesEveryIdOfASharedLine) {
+    sim::Options options;
+    sim::Identity other = options;
+    other.controllerId = "02";
+    options.alsoOnLine.push_back(other);
+    const std::string text = sim::startupText(options, "/dev/pts/7", "");
+    EXPECT_TRUE(contains(text, "controllers sharing the line, IDs 01, 02, line setting 5")) << text;
+}
+
+// An ID list it cannot take is refused before anything starts.
+TEST(SimulatorProgram, RefusesAnIdListItCannotTake) {
+    for (const char* ids : {"01,01", "01,,02", "001", "01,2"}) {
+        SCOPED_TRACE(ids);
+        const std::string command = std::string(QX_SIM_PATH " --no-link --id ") + ids + " 2>/dev/null";
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) {
+        }
+        const int status = ::pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    }
 }
 
 // --version is the program's, as with every other program of the package;
