@@ -36,9 +36,12 @@ TEST(CtlTexts, EveryTextTakesItsValuesInEveryLanguage) {
             const std::string text = ctlText(t.text, language, {"<a>", "<b>", "<c>"});
             EXPECT_EQ(text.find('%'), std::string::npos) << text;
             const char* values[] = {"<a>", "<b>", "<c>"};
-            for (int i = 0; i < 3; ++i)
+            for (int i = 0; i < 3; ++i) {
                 EXPECT_EQ(text.find(values[i]) != std::string::npos, i < t.values) << language << ": " << text;
-            if (language != 0) EXPECT_NE(text, english);
+            }
+            if (language != 0) {
+                EXPECT_NE(text, english);
+            }
         }
         // Any other number reads as English.
         EXPECT_EQ(ctlText(t.text, 7, {"<a>", "<b>", "<c>"}), english);
