@@ -8,7 +8,6 @@
 #include "i18n/reasons.h"
 #include "i18n/scan_summary.h"
 #include "ports/com_map.h"
-#include "ports/network_ports_file.h"
 #include "ports/port_report.h"
 #include "ports/port_resolver.h"
 #include "qx_version.h"
@@ -448,9 +447,7 @@ CtlStatus CtlRun::factoryDefault(PlaceTask& at) {
 
 std::optional<NetworkUrl> CtlRun::networkUrl(int comNo, const std::string& device) const {
     if (!device.empty()) return parseNetworkUrl(device).url;
-    const NetworkPorts ports = loadNetworkPorts(configDir_);
-    if (const auto found = ports.ports.find(comNo); found != ports.ports.end()) return found->second;
-    return std::nullopt;
+    return PortResolver(configDir_).networkPort(comNo);
 }
 
 bool CtlRun::rawNetworkPort(int comNo, const std::string& device) const {

@@ -9,10 +9,14 @@
 PortResolver::PortResolver(std::string configDir, std::string root)
     : configDir_(std::move(configDir)), root_(std::move(root)) {}
 
-OpenResult PortResolver::open(int comNo, const std::string& lineSetting, const OpenWait& wait) const {
+std::optional<NetworkUrl> PortResolver::networkPort(int comNo) const {
     const NetworkPorts network = loadNetworkPorts(configDir_);
-    if (const auto found = network.ports.find(comNo); found != network.ports.end())
-        return NetworkPort::open(found->second, lineSetting, wait);
+    if (const auto found = network.ports.find(comNo); found != network.ports.end()) return found->second;
+    return std::nullopt;
+}
+
+OpenResult PortResolver::open(int comNo, const std::string& lineSetting, const OpenWait& wait) const {
+    if (const std::optional<NetworkUrl> url = networkPort(comNo)) return NetworkPort::open(*url, lineSetting, wait);
     return openSerialComPort(comNo, lineSetting);
 }
 

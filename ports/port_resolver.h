@@ -5,11 +5,13 @@
 // COM map gives it (on Windows, the system's own COMn). A failure carries the
 // facts its reason needs: the device behind the number, who holds it, or the
 // empty ports/ folder that left the number without a device.
+#include <optional>
 #include <string>
 
 #include "link/link.h"
 #include "link/open_wait.h"
 #include "ports/port_report.h"
+#include "transport/network_url.h"
 #include "transport/system_root.h"
 
 class PortResolver {
@@ -20,6 +22,10 @@ public:
 
     // Opens COM comNo at the line setting; a network port waits as `wait` says.
     OpenResult open(int comNo, const std::string& lineSetting, const OpenWait& wait = {}) const;
+
+    // The network port that network-ports gives COM comNo; none when the
+    // number is not a network port (a serial device's, or nobody's).
+    std::optional<NetworkUrl> networkPort(int comNo) const;
 
     // What a link is given to open: this resolver, asked afresh at each open.
     DeviceOpener opener() const;
