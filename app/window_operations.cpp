@@ -73,7 +73,7 @@ ops::Outcome TfrmModule::runSingleShot(const std::optional<QString>& startText,
         return {};
     }
     if (startText) pnMsg->setText(*startText);
-    const ops::Outcome outcome = sequence();
+    ops::Outcome outcome = sequence();
     report(outcome);
     return outcome;
 }

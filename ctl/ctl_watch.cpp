@@ -28,7 +28,7 @@ CtlStatus CtlRun::autoTest(PlaceTask& at) {
     // As the window: each step shows its own outcome and the test goes on.
     CtlStatus status = CtlStatus::Success;
     const ops::StepRunner steps = [&](ops::AutoTestStep step, const std::function<ops::Outcome()>& run) {
-        const ops::Outcome outcome = run();
+        ops::Outcome outcome = run();
         if (step == ops::AutoTestStep::SetClock) {
             out_.print(resultEvent("set-clock", outcome, at.where));
         } else {

@@ -620,7 +620,7 @@ struct AutoTestRecorder {
     }
     ops::StepRunner steps(const std::function<void(ops::AutoTestStep)>& after = {}) {
         return [this, after](ops::AutoTestStep step, const std::function<ops::Outcome()>& run) {
-            const ops::Outcome outcome = run();
+            ops::Outcome outcome = run();
             told.push_back(std::string(step == ops::AutoTestStep::SetClock ? "clock " : "card ") +
                            (outcome.success ? "ok" : "failed"));
             if (after) after(step);
