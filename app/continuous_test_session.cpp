@@ -2,15 +2,16 @@
 
 #include <QPushButton>
 
-#include "app/frm_module.h"
+#include "app/busy_mode.h"
+#include "app/session.h"
 
-ContinuousTestSession::ContinuousTestSession(TfrmModule& form, QPushButton* testButton,
+ContinuousTestSession::ContinuousTestSession(Session& session, BusyState& busy, QPushButton* testButton,
                                              const QString& stopCaption, QPushButton* otherTestButton,
                                              const std::vector<QWidget*>& locked, bool& handlerActive)
-    : form_(form), testButton_(testButton), otherTestButton_(otherTestButton), locked_(locked),
+    : session_(session), busy_(busy), testButton_(testButton), otherTestButton_(otherTestButton), locked_(locked),
       handlerActive_(handlerActive) {
     handlerActive_ = true;
-    form_.session().TestRunning = true;
+    session_.startTest();
     savedCaption_ = testButton_->text();
     testButton_->setText(stopCaption);
     otherTestButton_->setEnabled(false);
@@ -18,8 +19,8 @@ ContinuousTestSession::ContinuousTestSession(TfrmModule& form, QPushButton* test
 }
 
 ContinuousTestSession::~ContinuousTestSession() {
-    if (form_.isBusy()) form_.SetBusy(false);   // only after an exception inside the loop
-    form_.session().TestRunning = false;
+    if (busy_.isBusy()) busy_.set(false);   // only after an exception inside the loop
+    session_.stopTest();
     for (QWidget* control : locked_) control->setEnabled(true);
     otherTestButton_->setEnabled(true);
     testButton_->setText(savedCaption_);

@@ -6,24 +6,27 @@
 
 #include <vector>
 
+class BusyState;
 class QPushButton;
 class QWidget;
-class TfrmModule;
+class Session;
 
 class ContinuousTestSession {
 public:
-    // Sets TestRunning, saves the button's caption and shows stopCaption,
-    // then disables otherTestButton followed by the locked controls.
-    ContinuousTestSession(TfrmModule& form, QPushButton* testButton, const QString& stopCaption,
+    // Starts the session's test, saves the button's caption and shows
+    // stopCaption, then disables otherTestButton followed by the locked
+    // controls.
+    ContinuousTestSession(Session& session, BusyState& busy, QPushButton* testButton, const QString& stopCaption,
                           QPushButton* otherTestButton, const std::vector<QWidget*>& locked, bool& handlerActive);
-    // Busy mode off if still on, TestRunning cleared, the controls enabled
+    // Busy mode off if still on, the test stopped, the controls enabled
     // again (the other test's button last), the caption restored.
     ~ContinuousTestSession();
     ContinuousTestSession(const ContinuousTestSession&) = delete;
     ContinuousTestSession& operator=(const ContinuousTestSession&) = delete;
 
 private:
-    TfrmModule& form_;
+    Session& session_;
+    BusyState& busy_;
     QPushButton* testButton_;
     QPushButton* otherTestButton_;
     const std::vector<QWidget*>& locked_;

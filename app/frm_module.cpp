@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -235,6 +236,7 @@ TfrmModule::TfrmModule(Session& session, QWidget* parent) : QWidget(parent), ses
     setColours(this, QPalette::Window, clBtnFace, QPalette::WindowText, clWindowText);
 
     buildControls();
+    busy_ = std::make_unique<BusyState>(this, shComm, tmrBusy, [this] { describeLamps(); });
     registerControls();
     session_.link().setProcessMessages(&TfrmModule::processMessages);
     FormCreate();
@@ -403,54 +405,14 @@ void TfrmModule::buildControls() {
 }
 
 void TfrmModule::registerControls() {
-    // Every control once, in keyboard order: its name, whether the keyboard
-    // visits it, and whether a running continuous test locks it (everything
-    // that could start another operation; Set Baud Rate and its list too, as
-    // the test holds the port).
-    enum Use : unsigned { Shown = 0, Keyboard = 1, Locked = 2 };
-    struct Entry {
-        QObject* control;
-        QString name;
-        unsigned use;
-    };
-    std::vector<Entry> entries = {
-        {pnMsg, "pnMsg", Shown},           {shComm, "shComm", Shown},
-        {pnSerial, "pnSerial", Shown},     {pnVersion, "pnVersion", Shown},
-        {pnSN, "pnSN", Shown},             {pnSetDate, "pnSetDate", Shown},
-        {pnDate, "pnDate", Shown},         {btnScan, "btnScan", Keyboard | Locked},
-        {lblBaudRate, "lblBaudRate", Shown}, {cmbBaudRate, "cmbBaudRate", Keyboard | Locked},
-        {chkLock, "chkLock", Keyboard},    {btnBaudRate, "btnBaudRate", Keyboard | Locked},
-        {btnSetDate, "btnSetDate", Keyboard | Locked}, {lblAlarm, "lblAlarm", Shown},
-        {cmbAlarm, "cmbAlarm", Keyboard},  {btnAlarm, "btnAlarm", Keyboard | Locked},
-        {lblTestCard, "lblTestCard", Shown}, {edCardID, "edCardID", Keyboard},
-        {btnSetCard, "btnSetCard", Keyboard | Locked},
-    };
-    for (int i = 0; i < 4; ++i) {
-        const QString n = QString::number(i + 1);
-        entries.push_back({shDI[i], "shDI" + n, Shown});
-        entries.push_back({lblDI[i], "lblDI" + n, Shown});
-        entries.push_back({chkDO[i], "chkDO" + n, Keyboard});
-    }
-    entries.insert(entries.end(), {
-        {btnProcess, "btnProcess", Keyboard}, {btnDIDO, "btnDIDO", Keyboard},
-        {gbDefault, "gbDefault", Locked},     {pcDefault, "pcDefault", Keyboard},
-        {tsDefault, "tsDefault", Shown},      {btnFactory, "btnFactory", Keyboard | Locked},
-        {tsSerial, "tsSerial", Shown},        {lblCommand, "lblCommand", Shown},
-        {edCommand, "edCommand", Keyboard},   {lblRecCommand, "lblRecCommand", Shown},
-        {edRecCommand, "edRecCommand", Keyboard}, {btnCommand, "btnCommand", Keyboard},
-        {btnEng, "btnEng", Keyboard | Locked}, {btnGB, "btnGB", Keyboard | Locked},
-        {btnBIG5, "btnBIG5", Keyboard | Locked}, {btnExit, "btnExit", Keyboard | Locked},
-        {pnVELDO, "pnVELDO", Shown},          {tmrBusy, "tmrBusy", Shown},
-        {tmrClock, "tmrClock", Shown},
-    });
     setObjectName(QStringLiteral("frmModule"));
-
     QWidget* previous = nullptr;
-    for (const Entry& entry : entries) {
-        entry.control->setObjectName(entry.name);
-        auto* widget = qobject_cast<QWidget*>(entry.control);
-        if (entry.use & Locked) lockedByTests_.push_back(widget);
-        if (!(entry.use & Keyboard)) continue;
+    for (const ControlEntry& entry : controlTable(*this)) {
+        QObject* control = entry.control();
+        control->setObjectName(entry.name);
+        auto* widget = qobject_cast<QWidget*>(control);
+        if (entry.use & ControlEntry::Locked) lockedByTests_.push_back(widget);
+        if (!(entry.use & ControlEntry::Keyboard)) continue;
         if (previous) setTabOrder(previous, widget);
         previous = widget;
     }
@@ -462,58 +424,19 @@ void TfrmModule::FormCreate() {
         // The value just read needs no save: storing it again would only
         // rewrite the file at every start.
         const QSignalBlocker noSave(edCardID);
-        showWhole(edCardID, CardIdTypedLimit, QString::fromStdString(session_.ScanCardID));
+        showWhole(edCardID, CardIdTypedLimit, QString::fromStdString(session_.settings().scanCardID));
     }
     // The window has no close box; closeEvent refuses every request but Exit's.
     setWindowFlag(Qt::WindowCloseButtonHint, false);
-    session_.TestRunning = false;
-    session_.ControllerFound = false;
+    session_.stopTest();
+    session_.forgetController();
     cmbAlarm->setCurrentIndex(0);
-    cmbBaudRate->setCurrentIndex(session_.ScanBaudRateNo);
+    cmbBaudRate->setCurrentIndex(session_.settings().scanBaudRateNo);
     describeLamps();
 }
 
 void TfrmModule::edCardIDChange() {
-    session_.ScanCardID = edCardID->text().toStdString();
-    session_.SaveCardID();
-}
-
-void TfrmModule::SetBusy(bool on) {
-    if (on) {
-        // Only a usable window has a focus to keep; a window that is disabled
-        // already has none, and whoever disabled it keeps it.
-        if (isEnabled()) busyFocus_ = FocusKeeper(this);
-        else if (!isBusy()) busyFocus_ = FocusKeeper();
-        tmrBusy->start();
-        setEnabled(false);
-        describeLamps();
-    } else {
-        setEnabled(true);
-        tmrBusy->stop();
-        busyFocus_.giveBack();
-        describeLamps();
-    }
-}
-
-void TfrmModule::SetBusyUsable() {
-    // The window stays enabled, so the focus stays where it is.
-    busyFocus_ = FocusKeeper();
-    tmrBusy->start();
-    describeLamps();
-}
-
-
-bool TfrmModule::isBusy() const { return tmrBusy->isActive(); }
-
-// The blink changes the lamp's colour only: its description says it blinks.
-void TfrmModule::tmrBusyTimer() {
-    if (blinkPhase_ == 1) {
-        blinkPhase_ = 0;
-        shComm->setBrushColor(clYellow);
-    } else {
-        blinkPhase_ = 1;
-        shComm->setBrushColor(clRed);
-    }
+    session_.setCardId(edCardID->text().toStdString());
 }
 
 void TfrmModule::tmrClockTimer() {
@@ -555,7 +478,7 @@ void TfrmModule::setLamp(const QColor& colour) {
 }
 
 void TfrmModule::describeLamps() {
-    const int language = session_.LanguageNo;
+    const int language = session_.languageNo();
     LampState state = LampState::NothingYet;
     if (isBusy()) state = LampState::Busy;
     else if (lampShowsResult_) state = shComm->brushColor() == clYellow ? LampState::Succeeded : LampState::Failed;
@@ -564,8 +487,8 @@ void TfrmModule::describeLamps() {
     describe(chkLock, lockDescription(language));
 }
 
-QString TfrmModule::Msg(Message message) const { return catalogueText(messageNo(message), session_.LanguageNo); }
-QString TfrmModule::Msg(WindowText text) const { return catalogueText(messageNo(text), session_.LanguageNo); }
+QString TfrmModule::Msg(Message message) const { return catalogueText(messageNo(message), session_.languageNo()); }
+QString TfrmModule::Msg(WindowText text) const { return catalogueText(messageNo(text), session_.languageNo()); }
 
 QColor TfrmModule::lampColour() const { return shComm->brushColor(); }
 

@@ -7,27 +7,20 @@
 #include <QString>
 #include <QWidget>
 
-#include <optional>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
-#include "app/guards.h"
+#include "app/busy_mode.h"
 #include "app/session.h"
+#include "app/window_controls.h"
 #include "app/window_texts.h"
 #include "ops/messages.h"
 #include "ops/sequences.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTabWidget;
-class QTimer;
-class TShape;
-
-class TfrmModule : public QWidget {
+// The controls are the WindowControls this window inherits (window_controls.h).
+class TfrmModule : public QWidget, private WindowControls {
     Q_OBJECT
 public:
     explicit TfrmModule(Session& session, QWidget* parent = nullptr);
@@ -39,13 +32,15 @@ public:
     QString Msg(Message message) const;
     QString Msg(WindowText text) const;
 
-    // Busy mode: the lamp blinks red and yellow and the window is disabled.
-    void SetBusy(bool on);
+    // Busy mode (busy_mode.h): the lamp blinks red and yellow and the window
+    // is disabled.
+    BusyState& busy() { return *busy_; }
+    void SetBusy(bool on) { busy_->set(on); }
     // Busy mode for a run the person can stop (the continuous tests): the
     // lamp blinks, but the window stays enabled; SetBusy(false) ends it.
-    void SetBusyUsable();
-    int busyBlinkPhase() const { return blinkPhase_; }
-    bool isBusy() const;
+    void SetBusyUsable() { busy_->setUsable(); }
+    int busyBlinkPhase() const { return busy_->blinkPhase(); }
+    bool isBusy() const { return busy_->isBusy(); }
     // Paints the lamp, shows the text and sounds the tone, in that order.
     void reportOutcome(bool success, const QString& text);
     void reportRefusal();          // lamp red, message 2, low tone
@@ -71,7 +66,7 @@ public:
 public slots:
     void FormCreate();
     void FormShow();
-    void tmrBusyTimer();
+    void tmrBusyTimer() { busy_->blink(); }
     void tmrClockTimer();
     void btnExitClick();
     void edCardIDChange();
@@ -101,31 +96,36 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class FindView;
-    class IdentifyView;
+    class ScanView;
 
     void buildControls();
     // Names, keyboard order and the controls a continuous test locks, from
-    // the one list of the window's controls.
+    // the table of the window's controls.
     void registerControls();
     void selectLanguage(int number);
     // Hourglass and disabled window for the whole run; refusal without a
-    // scan; the start text; the sequence; its outcome reported.
-    bool runSingleShot(const std::optional<QString>& startText, const std::function<ops::Outcome()>& sequence);
+    // scan (an outcome that failed, nothing sent); the start text; the
+    // sequence; its outcome reported.
+    ops::Outcome runSingleShot(const std::optional<QString>& startText, const std::function<ops::Outcome()>& sequence);
+    // The controller the last scan found; asked only past the refusal without one.
+    const FoundController& controller() const { return *session_.controller(); }
     // Reason, lamp, text and tone of an outcome.
     void report(const ops::Outcome& outcome);
-    // The scan's two ends, and the identity panels as they fill.
+    // The scan's two ends.
     void scanFoundNothing(const ops::FindResult& found);
-    void scanIdentified(bool identified, const LinkFailure& failure);
+    void scanIdentified(const ops::Scan& scan);
     // Continuous tests (shared by DI/DO and the auto test).
     void PumpWait(int count, int sleepMs);
-    // With a run, an auto test's: how the watch went is written into it.
-    void RunDIDOLoop(store::AutoTestRun* run = nullptr);
+    // What the window shows and keeps while a continuous test runs, with
+    // the records kept by `records`; with a run, an auto test's: how the
+    // watch went is written into it.
+    ops::ContinuousHooks continuousHooks(class RecordWriter& records, store::AutoTestRun* run);
+    // The port of a continuous test could not be opened: "Open COM : n Error".
+    void reportPortNotOpened(const LinkFailure& failure);
     // The auto test's line in the run log, begun before its steps and
     // appended at its end.
     store::AutoTestRun beginAutoTestLog() const;
     void appendAutoTestLog(store::AutoTestRun& run);
-    ops::WatchHooks watchHooks();
     // Who the records of a continuous test come from, and what the status
     // panel's note says of those kept.
     store::ControllerSource recordSource() const;
@@ -134,8 +134,6 @@ private:
     // it was refused (no controller found yet) or was a stop request for the
     // run whose handler is still on the stack.
     bool startsNewTestRun(bool handlerActive);
-    // Opens the port for the whole run, or reports "Open COM : n Error".
-    bool openPortForTestRun(class PortSession& port);
     // The lamps' accessible descriptions, in the current language.
     void describeLamps();
     // Shows the note as a tooltip beside the window, above or else below it,
@@ -145,57 +143,11 @@ private:
     void popUpNote(const QString& note);
 
     Session& session_;
-    bool lastStepSucceeded_ = false;   // the outcome of the last single-shot operation
-
-    QLabel* pnMsg = nullptr;
-    TShape* shComm = nullptr;
-    QLabel* pnSerial = nullptr;
-    QLabel* pnVersion = nullptr;
-    QPushButton* btnScan = nullptr;
-    QLabel* pnSN = nullptr;
-    QLabel* pnSetDate = nullptr;
-    QLabel* lblBaudRate = nullptr;
-    QComboBox* cmbBaudRate = nullptr;
-    QLabel* pnDate = nullptr;
-    QCheckBox* chkLock = nullptr;
-    QPushButton* btnBaudRate = nullptr;
-    QPushButton* btnSetDate = nullptr;
-    QLabel* lblAlarm = nullptr;
-    QComboBox* cmbAlarm = nullptr;
-    QPushButton* btnAlarm = nullptr;
-    QLabel* lblTestCard = nullptr;
-    QLineEdit* edCardID = nullptr;
-    QPushButton* btnSetCard = nullptr;
-    TShape* shDI[4] = {};
-    QLabel* lblDI[4] = {};
-    QCheckBox* chkDO[4] = {};
-    QPushButton* btnProcess = nullptr;
-    QPushButton* btnDIDO = nullptr;
-    QGroupBox* gbDefault = nullptr;
-    QTabWidget* pcDefault = nullptr;
-    QWidget* tsDefault = nullptr;
-    QPushButton* btnFactory = nullptr;
-    QWidget* tsSerial = nullptr;
-    QLabel* lblCommand = nullptr;
-    QLineEdit* edCommand = nullptr;
-    QLabel* lblRecCommand = nullptr;
-    QLineEdit* edRecCommand = nullptr;
-    QPushButton* btnCommand = nullptr;
-    QPushButton* btnEng = nullptr;
-    QPushButton* btnGB = nullptr;
-    QPushButton* btnBIG5 = nullptr;
-    QPushButton* btnExit = nullptr;
-    QLabel* pnVELDO = nullptr;
-    QTimer* tmrBusy = nullptr;
-    QTimer* tmrClock = nullptr;
+    std::unique_ptr<BusyState> busy_;
 
     // Everything a running continuous test locks, in the order it is locked.
     std::vector<QWidget*> lockedByTests_;
-    int blinkPhase_ = 0;
     bool lampShowsResult_ = false;   // an operation has painted the lamp since the start
-    // The control that had the focus when busy mode began, given back when
-    // the window is usable again (also while a continuous test runs).
-    FocusKeeper busyFocus_;
     bool shownOnce_ = false;
     bool exitRequested_ = false;
     // A continuous test's handler is on the stack (from its start until its

@@ -1,7 +1,5 @@
 #include "app/guards.h"
 
-#include "app/frm_module.h"
-
 FocusKeeper::FocusKeeper(QWidget* window) : window_(window), control_(window->focusWidget()) {}
 
 void FocusKeeper::giveBack() const {
@@ -19,21 +17,4 @@ WindowDisabled::~WindowDisabled() {
     if (!wasEnabled_ || !window_) return;
     window_->setEnabled(true);
     focus_.giveBack();
-}
-
-BusyMode::BusyMode(TfrmModule& form)
-    : form_(form), wasBusy_(form.isBusy()), wasEnabled_(form.isEnabled()) {
-    form_.SetBusy(true);
-}
-
-void BusyMode::leave() {
-    if (!on_) return;
-    on_ = false;
-    if (!wasBusy_) {
-        form_.SetBusy(false);
-        if (!wasEnabled_) form_.setEnabled(false);
-    } else if (wasEnabled_) {
-        // Busy already, with the window usable (a continuous test): usable again.
-        form_.setEnabled(true);
-    }
 }

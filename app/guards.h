@@ -1,15 +1,14 @@
 #pragma once
-// Scope guards for what an operation takes from the window: the hourglass, the
-// disabled window and busy mode. Each gives back exactly the state it found,
-// on every path out, exceptions included, so that they nest: a guard inside
-// another of its kind leaves things as the outer one wants them. The keyboard
+// Scope guards for what an operation takes from the window: the hourglass and
+// the disabled window (busy mode's guard is in busy_mode.h). Each gives back
+// exactly the state it found, on every path out, exceptions included, so that
+// they nest: a guard inside another of its kind leaves things as the outer one
+// wants them. The keyboard
 // focus that disabling the window takes away is given back with it.
 #include <QApplication>
 #include <QCursor>
 #include <QPointer>
 #include <QWidget>
-
-class TfrmModule;
 
 // The control that has the keyboard focus in a window, to give it back after
 // the window was disabled (disabling clears the focus and enabling does not
@@ -52,21 +51,4 @@ private:
     QPointer<QWidget> window_;
     bool wasEnabled_;
     FocusKeeper focus_;
-};
-
-// Busy mode for a scope; leave() ends it early. Ending gives back what was
-// found: busy mode stays on if it was on, and the window keeps the enabled
-// state it had (a busy scope inside a disabled window leaves it disabled).
-class BusyMode {
-public:
-    explicit BusyMode(TfrmModule& form);
-    ~BusyMode() { leave(); }
-    BusyMode(const BusyMode&) = delete;
-    BusyMode& operator=(const BusyMode&) = delete;
-    void leave();
-private:
-    TfrmModule& form_;
-    bool wasBusy_;
-    bool wasEnabled_;
-    bool on_ = true;
 };

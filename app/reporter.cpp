@@ -30,7 +30,7 @@ void TfrmModule::showReason(const LinkFailure& failure) {
         clearReason();
         return;
     }
-    const QString reason = reasonText(failure, session_.LanguageNo);
+    const QString reason = reasonText(failure, session_.languageNo());
     setPanelNote(pnMsg, reason);
     // A problem of the machine is shown at once: the person can act on it,
     // where a silent controller only needs another look at the cable.
@@ -45,7 +45,7 @@ void TfrmModule::clearReason() {
 }
 
 void TfrmModule::showScanProgress(int comNo, int settingNo) {
-    setPanelNote(pnMsg, scanProgressText(comNo, settingNo, session_.LanguageNo));
+    setPanelNote(pnMsg, scanProgressText(comNo, settingNo, session_.languageNo()));
 }
 
 void TfrmModule::endScanProgress() { setPanelNote(pnMsg, QString()); }
@@ -56,10 +56,10 @@ void TfrmModule::showScanFailures(const std::vector<ops::PortTry>& ports, bool s
     facts.stopped = stopped;
     if (chkLock->isChecked()) {
         facts.limit = SettingLimit::BoxTicked;
-        facts.onlySetting = LineSettings[session_.lastPlace().lineIndex];
+        facts.onlySetting = LineSettings[session_.storedPlace().lineIndex];
     }
     facts.beyondReach = portsBeyondReach(ComPortMap(configDirectory()).view(DiscoveryDetail::Names).devices);
-    const ScanSummary summary = scanSummary(facts, session_.LanguageNo);
+    const ScanSummary summary = scanSummary(facts, session_.languageNo());
     setPanelNote(pnMsg, summary.text);
     if (summary.leadsWithAction) popUpNote(summary.text);
 }

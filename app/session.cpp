@@ -7,19 +7,8 @@
 #include "base/line_settings.h"
 #include "ports/port_resolver.h"
 #include "store/program_backend.h"
-#include "store/settings.h"
 
 namespace {
-
-store::StoredSettings storedFrom(const Session& session) {
-    store::StoredSettings settings;
-    settings.scanCommNo = session.ScanCommNo;
-    settings.scanBaudRate = session.ScanBaudRate;
-    settings.scanBaudRateNo = session.ScanBaudRateNo;
-    settings.scanCardID = session.ScanCardID;
-    settings.languageFlag = session.LanguageFlag;
-    return settings;
-}
 
 // The folder is looked up at each load and save, as the program always has.
 std::unique_ptr<store::SettingsBackend> backend() { return store::programSettingsBackend(configDirectory()); }
@@ -34,35 +23,42 @@ Session::Session(LinkClock& clock) : link_(clock), tones_(&::Beep) {
     });
 }
 
+ops::Place Session::storedPlace() const {
+    return ops::Place{settings_.scanCommNo, settings_.scanBaudRate, settings_.scanBaudRateNo};
+}
+
 void Session::loadSettings() {
     // Why a load stopped early changes nothing: the values not read keep
     // their defaults, as on a first start.
-    const store::StoredSettings settings = store::loadSettings(*backend()).settings;
-    ScanCommNo = settings.scanCommNo;
-    ScanBaudRate = settings.scanBaudRate;
-    ScanBaudRateNo = settings.scanBaudRateNo;
-    ScanCardID = settings.scanCardID;
-    LanguageFlag = settings.languageFlag;
-    LanguageNo = settings.languageNo();
+    settings_ = store::loadSettings(*backend()).settings;
+    languageNo_ = settings_.languageNo();
 }
 
 // The saves' results are dropped: no failure of the store is ever shown to
 // the user.
-void Session::SaveScanSettings() const { (void)store::saveScanSettings(*backend(), storedFrom(*this)); }
+void Session::storePlace(const ops::Place& place) {
+    settings_.scanCommNo = place.comNo;
+    settings_.scanBaudRate = place.lineSetting;
+    settings_.scanBaudRateNo = place.lineIndex;
+    (void)store::saveScanSettings(*backend(), settings_);
+}
 
-void Session::SaveCardID() const { (void)store::saveCardID(*backend(), storedFrom(*this)); }
-
-void Session::SaveLanguage() const { (void)store::saveLanguage(*backend(), storedFrom(*this)); }
+void Session::setCardId(const std::string& cardId) {
+    settings_.scanCardID = cardId;
+    (void)store::saveCardID(*backend(), settings_);
+}
 
 void Session::selectLanguage(int number) {
-    LanguageNo = number;
-    LanguageFlag = std::string(store::LanguageFlags[std::size_t(number)]);
-    SaveLanguage();
+    languageNo_ = number;
+    settings_.languageFlag = std::string(store::LanguageFlags[std::size_t(number)]);
+    (void)store::saveLanguage(*backend(), settings_);
 }
 
 void Session::useLineSetting(int index) {
-    ScanBaudRateNo = index;
-    ScanBaudRate = LineSettings[index];
+    // The place found and the place remembered stay one.
+    settings_.scanBaudRateNo = index;
+    settings_.scanBaudRate = LineSettings[index];
+    if (controller_) controller_->place = storedPlace();
 }
 
 void Session::Beep(int frequencyHz, int durationMs) const {

@@ -26,77 +26,79 @@ QString portSuffix(int port) { return " : #" + QString::number(port); }
 
 }  // namespace
 
-// What the window shows while the find runs, and the stop it may ask for.
-class TfrmModule::FindView final : public ops::FindObserver {
+// What the window shows while the scan runs, and the stop it may ask for:
+// the find's progress, then the identity panels as their replies come in,
+// each before the next request goes out, and message 20 as soon as the clock
+// has answered.
+class TfrmModule::ScanView final : public ops::ScanObserver {
 public:
-    FindView(TfrmModule& form, const ScanInputGuard& input) : form_(form), input_(input) {}
+    ScanView(TfrmModule& form, const ScanInputGuard& input) : form_(form), input_(input) {}
     void settingSelected(int lineIndex) override { form_.cmbBaudRate->setCurrentIndex(lineIndex); }
     void portOpened(int comNo) override { form_.pnMsg->setText(form_.Msg(WindowText::ScanCom) + portSuffix(comNo)); }
     void progress(int comNo, int settingNo) override { form_.showScanProgress(comNo, settingNo); }
     bool stopRequested() override { return input_.stopRequested(); }
 
-private:
-    TfrmModule& form_;
-    const ScanInputGuard& input_;
-};
-
-// The identity panels as their replies come in, each before the next request
-// goes out, and message 20 as soon as the clock has answered.
-class TfrmModule::IdentifyView final : public ops::IdentifyObserver {
-public:
-    explicit IdentifyView(TfrmModule& form) : form_(form) {}
+    void found(const ops::Scan& scan) override {
+        form_.endScanProgress();
+        if (scan.placeToSave) form_.session_.storePlace(*scan.placeToSave);
+        place_ = scan.find.place;
+        id_ = scan.find.controllerId;
+        form_.cmbBaudRate->setCurrentIndex(place_.lineIndex);
+    }
     void versionRead(const std::string& model, const std::string& version) override {
         form_.pnVersion->setText(form_.Msg(WindowText::Version) + " : " + fromWire(version));
-        form_.pnSerial->setText(fromWire(model) + "  ID : " + fromWire(form_.session_.ControllerID));
+        form_.pnSerial->setText(fromWire(model) + "  ID : " + fromWire(id_));
     }
     void serialRead(const std::string& serial) override { form_.pnSN->setText("S / N : " + fromWire(serial)); }
     void clockRead(const std::string& clock) override {
         form_.pnDate->setText(fromWire(clock));
-        form_.pnMsg->setText(form_.Msg(Message::InfoOk) + portSuffix(form_.session_.ScanCommNo) + ")");
+        form_.pnMsg->setText(form_.Msg(Message::InfoOk) + portSuffix(place_.comNo) + ")");
     }
 
 private:
     TfrmModule& form_;
+    const ScanInputGuard& input_;
+    ops::Place place_;
+    std::string id_;
 };
 
-bool TfrmModule::runSingleShot(const std::optional<QString>& startText,
-                               const std::function<ops::Outcome()>& sequence) {
+ops::Outcome TfrmModule::runSingleShot(const std::optional<QString>& startText,
+                                       const std::function<ops::Outcome()>& sequence) {
     HourglassCursor hourglass;
     WindowDisabled disabled(this);
     processMessages();
 
-    if (!session_.ControllerFound) {
+    if (!session_.controllerFound()) {
         reportRefusal();
-        return false;
+        return {};
     }
     if (startText) pnMsg->setText(*startText);
-    const ops::Outcome outcome = sequence();
+    ops::Outcome outcome = sequence();
     report(outcome);
-    return outcome.success;
+    return outcome;
 }
 
 void TfrmModule::report(const ops::Outcome& outcome) {
-    lastStepSucceeded_ = outcome.success;
     showReason(outcome.failure);
     reportOutcome(outcome.success, Msg(outcome.message));
 }
 
 void TfrmModule::btnSetDateClick() {
     runSingleShot(Msg(WindowText::SetDateTime),
-                  [this] { return ops::setDateTime(session_.link(), session_.lastPlace(), session_.ControllerID); });
+                  [this] { return ops::setDateTime(session_.link(), controller().place, controller().id); });
 }
 
 void TfrmModule::btnAlarmClick() {
     const int kind = cmbAlarm->currentIndex();
     runSingleShot(Msg(WindowText::SetAlarm),
-                  [this, kind] { return ops::triggerAlarm(session_.link(), session_.lastPlace(), session_.ControllerID, kind); });
+                  [this, kind] { return ops::triggerAlarm(session_.link(), controller().place, controller().id, kind); });
 }
 
 void TfrmModule::btnSetCardClick() {
     // The card ID is sent exactly as typed: not filled up, trimmed or checked.
     const std::string cardId = toWire(edCardID->text());
     runSingleShot(std::nullopt,
-                  [this, &cardId] { return ops::addReaderAndCard(session_.link(), session_.lastPlace(), session_.ControllerID, cardId); });
+                  [this, &cardId] { return ops::addReaderAndCard(session_.link(), controller().place, controller().id, cardId); });
 }
 
 void TfrmModule::btnBaudRateClick() {
@@ -107,7 +109,7 @@ void TfrmModule::btnBaudRateClick() {
 
     const QString startText = Msg(WindowText::SetModuleBaudRate) + " = " + QString::fromLatin1(LineSettings[selected]);
     runSingleShot(startText, [this, selected] {
-        ops::Outcome outcome = ops::setLineSetting(session_.link(), session_.lastPlace(), session_.ControllerID, selected);
+        ops::Outcome outcome = ops::setLineSetting(session_.link(), controller().place, controller().id, selected);
         // The program talks at the new setting from the next operation on; it
         // is kept in memory only: the next successful scan stores the place.
         if (outcome.success) session_.useLineSetting(selected);
@@ -121,7 +123,7 @@ void TfrmModule::btnFactoryClick() {
     cmbBaudRate->setCurrentIndex(DefaultLineSettingIndex);
     processMessages();
 
-    if (!session_.ControllerFound) {
+    if (!session_.controllerFound()) {
         reportRefusal();
         return;
     }
@@ -130,7 +132,7 @@ void TfrmModule::btnFactoryClick() {
     ops::FactoryHooks hooks;
     hooks.dateSet = [this](const ops::Outcome& dateOutcome) { report(dateOutcome); };
     hooks.resetStarts = [this] { pnMsg->setText(Msg(WindowText::SetFactoryDefault)); };
-    const ops::Outcome outcome = ops::factoryDefault(session_.link(), session_.lastPlace(), session_.ControllerID, hooks);
+    const ops::Outcome outcome = ops::factoryDefault(session_.link(), controller().place, controller().id, hooks);
     if (outcome.success) {
         // The controller now talks at "19200,e,8,1": use it from the next
         // operation on, as Set Baud Rate does (in memory; a scan stores it).
@@ -144,12 +146,12 @@ void TfrmModule::btnCommandClick() {
     WindowDisabled disabled(this);
     edRecCommand->clear();
 
-    if (!session_.ControllerFound) {
+    if (!session_.controllerFound()) {
         reportRefusal();
         return;
     }
     pnMsg->setText(Msg(WindowText::TestCommand));
-    const ops::Outcome outcome = ops::sendConsoleCommand(session_.link(), session_.lastPlace(), session_.ControllerID, toWire(edCommand->text()));
+    const ops::Outcome outcome = ops::sendConsoleCommand(session_.link(), controller().place, controller().id, toWire(edCommand->text()));
     if (outcome.success) {
         edRecCommand->setText(visibleFrame(outcome.frame));
         edRecCommand->setCursorPosition(0);   // a long reply shows its beginning
@@ -160,7 +162,7 @@ void TfrmModule::btnCommandClick() {
 void TfrmModule::btnScanClick() {
     HourglassCursor hourglass;
     processMessages();
-    BusyMode busy(*this);
+    BusyMode busy(*busy_);
     // Nothing but Esc does anything until the scan has ended.
     ScanInputGuard input;
     clearReason();
@@ -170,37 +172,20 @@ void TfrmModule::btnScanClick() {
     pnVersion->setText(Msg(WindowText::Version) + " : __.__-__");
     processMessages();
 
-    session_.ControllerFound = false;
-    // The find and the identification over one network connection.
-    ConnectionHold hold(session_.link());
-    FindView findView(*this, input);
-    const ops::FindResult found =
-        ops::findController(session_.link(), ops::FindInputs{session_.lastPlace(), chkLock->isChecked()}, findView);
-    endScanProgress();
-    if (!found.found) {
-        hold.end();
+    session_.forgetController();
+    ScanView view(*this, input);
+    const ops::Scan scan =
+        ops::scanController(session_.link(), ops::FindInputs{session_.storedPlace(), chkLock->isChecked()}, view);
+    if (!scan.find.found) {
+        endScanProgress();
         busy.leave();
-        scanFoundNothing(found);
+        scanFoundNothing(scan.find);
         return;
     }
-    if (!found.quick) {
-        // A find at the remembered place changes nothing stored.
-        session_.ScanCommNo = found.place.comNo;
-        session_.ScanBaudRate = found.place.lineSetting;
-        session_.ScanBaudRateNo = found.place.lineIndex;
-        session_.SaveScanSettings();
-    }
-    session_.ControllerID = found.controllerId;
-    cmbBaudRate->setCurrentIndex(session_.ScanBaudRateNo);
-
-    IdentifyView identifyView(*this);
-    const ops::Identity identity =
-        ops::identifyController(session_.link(), session_.lastPlace(), session_.ControllerID, identifyView);
-    hold.end();
-    session_.ControllerFound = identity.identified;
-    session_.ControllerIdentity = identity;
+    if (scan.identified())
+        session_.controllerFoundAt(FoundController{scan.find.place, scan.find.controllerId, scan.identity});
     busy.leave();
-    scanIdentified(identity.identified, identity.failure);
+    scanIdentified(scan);
 }
 
 void TfrmModule::scanFoundNothing(const ops::FindResult& found) {
@@ -211,15 +196,15 @@ void TfrmModule::scanFoundNothing(const ops::FindResult& found) {
     session_.Beep(LowBeepHz, BeepMs);
 }
 
-void TfrmModule::scanIdentified(bool identified, const LinkFailure& failure) {
-    if (identified) {
+void TfrmModule::scanIdentified(const ops::Scan& scan) {
+    if (scan.identified()) {
         setLamp(clYellow);
         session_.Beep(HighBeepHz, BeepMs);
         return;
     }
-    pnMsg->setText(Msg(Message::InfoError) + portSuffix(session_.ScanCommNo) + ")");
+    pnMsg->setText(Msg(Message::InfoError) + portSuffix(scan.find.place.comNo) + ")");
     setLamp(clRed);
-    showReason(failure);
+    showReason(scan.identity.failure);
     session_.Beep(LowBeepHz, BeepMs);
 }
 
@@ -230,82 +215,74 @@ void TfrmModule::PumpWait(int count, int sleepMs) {
     }
 }
 
-ops::WatchHooks TfrmModule::watchHooks() {
-    ops::WatchHooks hooks;
-    hooks.running = [this] { return session_.TestRunning; };
+ops::ContinuousHooks TfrmModule::continuousHooks(RecordWriter& records, store::AutoTestRun* run) {
+    ops::ContinuousHooks hooks;
+    hooks.running = [this] { return session_.testRunning(); };
     hooks.wait = [this](int count, int ms) { PumpWait(count, ms); };
     hooks.outputTicked = [this](int output) { return chkDO[output - 1]->isChecked(); };
-    hooks.inputsRead = [this](const std::string& clock, const std::string& states) {
+    hooks.inputsRead = [this, run](const std::string& clock, const std::string& states) {
         pnDate->setText(fromWire(clock));
         for (int input = 1; input <= 4; ++input)
             shDI[input - 1]->setBrushColor(reply::inputActive(states, input) ? clYellow : clWhite);
         describeLamps();
+        if (run) run->inputs.saw(states);
     };
     hooks.recordRead = [this](const std::string& record) { pnMsg->setText(fromWire(record)); };
-    return hooks;
-}
-
-void TfrmModule::RunDIDOLoop(store::AutoTestRun* run) {
     // Each record is kept during the wait before its IB, on a thread of its
     // own; IB waits for it.
-    RecordWriter records(recordSource(), session_.RecordsFolder, session_.RecordSeam);
-    ops::WatchHooks hooks = watchHooks();
-    if (run) {
-        hooks.inputsRead = [shown = hooks.inputsRead, run](const std::string& clock, const std::string& states) {
-            shown(clock, states);
-            run->inputs.saw(states);
-        };
-    }
     hooks.keepRecord = [&records](const std::string& frame) { records.start(frame); };
     hooks.recordKept = [this, &records] {
         const bool kept = records.finish([] { processMessages(); });
         if (kept) showNote(recordsNote(records));
         return kept;
     };
-    // How the watch ended is read from TestRunning below; the reason of a
+    // Busy, but enabled: the stop button and the output boxes stay usable.
+    hooks.portOpened = [this] { SetBusyUsable(); };
+    // How the watch ended is read from the running test: the reason of a
     // failed poll stays in the link, that of a record not kept in records.
-    (void)ops::watchInputs(session_.link(), session_.ControllerID, hooks);
-
-    // The ending looks only at TestRunning: a stop click that came during a
-    // failing poll still ends the test as a stop. A record that could not be
-    // kept ends it as a failed poll whatever TestRunning says: it was not
-    // acknowledged and stays on the controller.
-    SetBusy(false);
-    if (run) {
-        run->recordsKept = records.keptCount();
-        run->ended = records.failure().failed() ? store::RunEnd::NotKept
-                     : session_.TestRunning     ? store::RunEnd::NoAnswer
-                                                : store::RunEnd::Stopped;
-    }
-    if (records.failure().failed()) {
-        setLamp(clRed);
-        showNote(QString::fromStdString(journalFailureText(records.failure(), session_.LanguageNo)) + "\n" +
-                 recordsNote(records));
-        session_.Beep(LowBeepHz, BeepMs);
-    } else if (session_.TestRunning) {
-        setLamp(clRed);
-        showReason(session_.link().lastFailure());
-        showNote(pnMsg->toolTip().isEmpty() ? recordsNote(records) : pnMsg->toolTip() + "\n" + recordsNote(records));
-        session_.Beep(LowBeepHz, BeepMs);
-    } else {
-        setLamp(clYellow);
-        showNote(recordsNote(records));
-        session_.Beep(HighBeepHz, BeepMs);
-    }
-    ops::endWatch(session_.link(), session_.ControllerID, [this] {
+    // The ending looks only at the running test: a stop click that came
+    // during a failing poll still ends the test as a stop. A record that
+    // could not be kept ends it as a failed poll whatever the click said: it
+    // was not acknowledged and stays on the controller.
+    hooks.watchEnded = [this, &records, run](bool) {
+        SetBusy(false);
+        if (run) {
+            run->recordsKept = records.keptCount();
+            run->ended = records.failure().failed() ? store::RunEnd::NotKept
+                         : session_.testRunning()   ? store::RunEnd::NoAnswer
+                                                    : store::RunEnd::Stopped;
+        }
+        if (records.failure().failed()) {
+            setLamp(clRed);
+            showNote(QString::fromStdString(journalFailureText(records.failure(), session_.languageNo())) + "\n" +
+                     recordsNote(records));
+            session_.Beep(LowBeepHz, BeepMs);
+        } else if (session_.testRunning()) {
+            setLamp(clRed);
+            showReason(session_.link().lastFailure());
+            showNote(pnMsg->toolTip().isEmpty() ? recordsNote(records) : pnMsg->toolTip() + "\n" + recordsNote(records));
+            session_.Beep(LowBeepHz, BeepMs);
+        } else {
+            setLamp(clYellow);
+            showNote(recordsNote(records));
+            session_.Beep(HighBeepHz, BeepMs);
+        }
+    };
+    hooks.beforeEnd = [this] {
         for (TShape* lamp : shDI) lamp->setBrushColor(clWhite);
         for (QCheckBox* box : chkDO) box->setChecked(false);
         describeLamps();
-    });
-    session_.link().close();
+    };
+    return hooks;
 }
 
 store::ControllerSource TfrmModule::recordSource() const {
     store::ControllerSource who;
-    who.place = "COM" + std::to_string(session_.ScanCommNo);
-    who.line = session_.ScanBaudRate;
-    who.controllerId = session_.ControllerID;
-    const ops::Identity& identity = session_.ControllerIdentity;
+    const FoundController& found = controller();
+    who.place = "COM" + std::to_string(found.place.comNo);
+    who.line = found.place.lineSetting;
+    who.controllerId = found.id;
+    const ops::Identity& identity = found.identity;
     if (identity.haveSerial) who.serial = identity.serial;
     if (identity.haveVersion) {
         who.model = identity.model;
@@ -315,42 +292,42 @@ store::ControllerSource TfrmModule::recordSource() const {
 }
 
 QString TfrmModule::recordsNote(const RecordWriter& records) const {
-    return QString::fromStdString(recordsKeptText(records.keptCount(), records.file(), session_.LanguageNo));
+    return QString::fromStdString(recordsKeptText(records.keptCount(), records.file(), session_.languageNo()));
 }
 
 void TfrmModule::btnDIDOClick() {
     if (!startsNewTestRun(didoHandlerActive_)) return;
-    ContinuousTestSession run(*this, btnDIDO, Msg(WindowText::Cancel), btnProcess, lockedByTests_, didoHandlerActive_);
-    PortSession port(session_.link());
-    if (!openPortForTestRun(port)) return;
-    RunDIDOLoop();
+    ContinuousTestSession run(session_, *busy_, btnDIDO, Msg(WindowText::Cancel), btnProcess, lockedByTests_,
+                              didoHandlerActive_);
+    RecordWriter records(recordSource(), session_.RecordsFolder, session_.RecordSeam);
+    const ops::ContinuousRun watched =
+        ops::watchAtPlace(session_.link(), controller().place, controller().id, continuousHooks(records, nullptr));
+    if (!watched.opened) reportPortNotOpened(watched.failure);
 }
 
 void TfrmModule::btnProcessClick() {
     if (!startsNewTestRun(processHandlerActive_)) return;
-    ContinuousTestSession run(*this, btnProcess, Msg(WindowText::CancelAutoTest), btnDIDO, lockedByTests_,
+    ContinuousTestSession run(session_, *busy_, btnProcess, Msg(WindowText::CancelAutoTest), btnDIDO, lockedByTests_,
                               processHandlerActive_);
-    // The whole test over one network connection.
-    const ConnectionHold hold(session_.link());
     store::AutoTestRun log = beginAutoTestLog();
-    // Each step opens and closes the port itself and shows its own outcome.
-    btnSetDateClick();
-    log.clockSet = lastStepSucceeded_;
-    session_.link().pause(100);
-    btnSetCardClick();
-    log.cardSet = lastStepSucceeded_;
-    log.cardId = session_.ScanCardID;
-    session_.link().pause(100);
-
-    PortSession port(session_.link());
-    if (!openPortForTestRun(port)) {
+    // Each step shows its start and its outcome as its own button does.
+    const ops::StepRunner steps = [this](ops::AutoTestStep step, const std::function<ops::Outcome()>& sequence) {
+        return runSingleShot(step == ops::AutoTestStep::SetClock ? std::optional(Msg(WindowText::SetDateTime))
+                                                                 : std::nullopt,
+                             sequence);
+    };
+    // The card ID is sent exactly as typed, as by Add Reader and Card.
+    const std::string cardId = toWire(edCardID->text());
+    RecordWriter records(recordSource(), session_.RecordsFolder, session_.RecordSeam);
+    const ops::AutoTest test = ops::autoTest(session_.link(), controller().place, controller().id, cardId, steps,
+                                             continuousHooks(records, &log));
+    log.clockSet = test.clockSet;
+    log.cardSet = test.cardSet;
+    log.cardId = session_.settings().scanCardID;
+    if (!test.run.opened) {
+        reportPortNotOpened(test.run.failure);
         log.ended = store::RunEnd::PortNotOpened;
-        appendAutoTestLog(log);
-        return;
     }
-    // The preamble runs whole whatever TestRunning says.
-    ops::autoTestPreamble(session_.link(), session_.ControllerID, watchHooks());
-    RunDIDOLoop(&log);
     appendAutoTestLog(log);
 }
 
@@ -365,35 +342,28 @@ void TfrmModule::appendAutoTestLog(store::AutoTestRun& run) {
     run.end = store::isoLocalTime(std::time(nullptr));
     const store::JournalFailure logged = store::appendRun(run, session_.RunsFolder);
     if (!logged.failed()) return;
-    const QString reason = QString::fromStdString(runLogFailureText(logged, session_.LanguageNo));
+    const QString reason = QString::fromStdString(runLogFailureText(logged, session_.languageNo()));
     showNote(pnMsg->toolTip().isEmpty() ? reason : pnMsg->toolTip() + "\n" + reason);
 }
 
 bool TfrmModule::startsNewTestRun(bool handlerActive) {
-    if (!session_.ControllerFound) {
+    if (!session_.controllerFound()) {
         pnMsg->setText(Msg(WindowText::ScanFirst));
         session_.Beep(LowBeepHz, BeepMs);
         return false;
     }
     // A click while the test's handler is still on the stack (running, or
     // finishing after an earlier stop) is a stop request, never a second run.
-    if (session_.TestRunning || handlerActive) {
-        session_.TestRunning = false;
+    if (session_.testRunning() || handlerActive) {
+        session_.stopTest();
         return false;
     }
     return true;
 }
 
-bool TfrmModule::openPortForTestRun(PortSession& port) {
-    const LinkFailure failure = port.open(session_.ScanCommNo, session_.ScanBaudRate);
-    if (failure.failed()) {
-        setLamp(clRed);
-        showReason(failure);
-        pnMsg->setText(Msg(Message::OpenCom) + " : " + QString::number(session_.ScanCommNo) + " " + Msg(Message::Error));
-        session_.Beep(LowBeepHz, BeepMs);
-        return false;
-    }
-    // Busy, but enabled: the stop button and the output boxes stay usable.
-    SetBusyUsable();
-    return true;
+void TfrmModule::reportPortNotOpened(const LinkFailure& failure) {
+    setLamp(clRed);
+    showReason(failure);
+    pnMsg->setText(Msg(Message::OpenCom) + " : " + QString::number(controller().place.comNo) + " " + Msg(Message::Error));
+    session_.Beep(LowBeepHz, BeepMs);
 }

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     TfrmModule form(session);
     form.show();
     form.btnScanClick();
-    if (!session.ControllerFound) {
+    if (!session.controllerFound()) {
         std::fprintf(stderr, "the simulated controller was not found\n");
         return 1;
     }

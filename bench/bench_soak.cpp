@@ -545,7 +545,7 @@ int Soak::run() {
         return 1;
     }
     form_->btnScanClick();
-    if (!session_.ControllerFound || session_.ScanCommNo != WindowCom) {
+    if (!session_.controllerFound() || session_.settings().scanCommNo != WindowCom) {
         std::fprintf(stderr, "the simulated controller was not found\n");
         return 1;
     }

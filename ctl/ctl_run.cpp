@@ -290,10 +290,33 @@ CtlStatus CtlRun::scan(PlaceTask& at) {
         inputs.remembered.lineSetting = LineSettings[*options_.lineIndex];
     }
     StopSignals stop;
-    StopObserver observer(stop, [this](int comNo, int settingNo) {
+    StopObserver stopAndProgress(stop, [this](int comNo, int settingNo) {
         out_.progress(findProgressText(comNo, settingNo, language_));
     });
-    const ops::FindResult found = ops::findController(at.link, inputs, observer);
+    // The place to save is stored as soon as the find has it, before the
+    // identification.
+    bool saved = false;
+    struct ScanView final : ops::ScanObserver {
+        StopObserver& find;
+        std::function<void(const ops::Scan&)> foundHere;
+        ScanView(StopObserver& findObserver, std::function<void(const ops::Scan&)> onFound)
+            : find(findObserver), foundHere(std::move(onFound)) {}
+        void progress(int comNo, int settingNo) override { find.progress(comNo, settingNo); }
+        bool stopRequested() override { return find.stopRequested(); }
+        void found(const ops::Scan& scan) override { foundHere(scan); }
+    } observer(stopAndProgress, [this, &saved](const ops::Scan& scan) {
+        if (!scan.placeToSave) return;
+        store::StoredSettings place = settings_;
+        place.scanCommNo = scan.placeToSave->comNo;
+        place.scanBaudRate = scan.placeToSave->lineSetting;
+        place.scanBaudRateNo = scan.placeToSave->lineIndex;
+        const auto backend = store::programSettingsBackend(configDir_);
+        const store::Status status = store::saveScanSettings(*backend, place);
+        saved = status.ok();
+        if (!saved) out_.problem(ctlText(CtlText::PlaceNotSaved, language_, {status.failure().reason}));
+    });
+    const ops::Scan scan = ops::scanController(at.link, inputs, observer);
+    const ops::FindResult& found = scan.find;
 
     if (!found.found) {
         bool anyOpened = false;
@@ -339,20 +362,7 @@ CtlStatus CtlRun::scan(PlaceTask& at) {
         return CtlStatus::PortProblem;
     }
 
-    // Saved as the window saves it: only a find by the full scan moves the place.
-    bool saved = false;
-    if (!found.quick) {
-        store::StoredSettings place = settings_;
-        place.scanCommNo = found.place.comNo;
-        place.scanBaudRate = found.place.lineSetting;
-        place.scanBaudRateNo = found.place.lineIndex;
-        const auto backend = store::programSettingsBackend(configDir_);
-        const store::Status status = store::saveScanSettings(*backend, place);
-        saved = status.ok();
-        if (!saved) out_.problem(ctlText(CtlText::PlaceNotSaved, language_, {status.failure().reason}));
-    }
-
-    const ops::Identity identity = ops::identifyController(at.link, found.place, found.controllerId);
+    const ops::Identity& identity = scan.identity;
     const std::string suffix = " : #" + std::to_string(found.place.comNo) + ")";
     const std::string text = message(identity.identified ? Message::InfoOk : Message::InfoError) + suffix;
     Where where{found.place, {}, false};

@@ -138,10 +138,10 @@ private:
     CtlStatus writeExport(const std::string& text, std::size_t count, std::size_t of, CtlText written);
     // The DI/DO watch on a port this run holds open, until stopped, out of
     // time or failed; reports the inputs, the records and the ending.
-    // With a run, the auto test: the preamble first, and how the watch went
-    // written into the run for its log.
+    // With a run, the auto test: its two steps through `steps`, the preamble,
+    // and how the test went written into the run for its log.
     CtlStatus watchLoop(const char* eventName, PlaceTask& at, const std::string& id, StopSignals& stop,
-                        store::AutoTestRun* run);
+                        store::AutoTestRun* run, const ops::StepRunner& steps = {});
 
     // The places given (--port, --device), each at its own line setting, else
     // --line, else the saved one; or the place the last scan saved; none

@@ -6,12 +6,6 @@
 #include "i18n/journal_failures.h"
 #include "store/run_log.h"
 
-namespace {
-
-constexpr int StepPauseMs = 100;   // between the steps of the auto test
-
-}  // namespace
-
 CtlStatus CtlRun::watch(PlaceTask& at) {
     CtlStatus refused = CtlStatus::Success;
     const auto id = controllerIdOrReport(at, "watch", Message::NotFound, refused);
@@ -33,20 +27,21 @@ CtlStatus CtlRun::autoTest(PlaceTask& at) {
     log.start = store::isoLocalTime(std::time(nullptr));
     // As the window: each step shows its own outcome and the test goes on.
     CtlStatus status = CtlStatus::Success;
-    const ops::Outcome clock = ops::setDateTime(at.link, place, *id);
-    log.clockSet = clock.success;
-    out_.print(resultEvent("set-clock", clock, at.where));
-    if (!clock.success) status = worse(status, failed(at, clock.failure));
-    at.link.pause(StepPauseMs);
-    const ops::Outcome card = ops::addReaderAndCard(at.link, place, *id, settings_.scanCardID);
-    CtlEvent cardEvent = resultEvent("card", card, at.where);
-    cardEvent.json.add("card", settings_.scanCardID);
-    out_.print(cardEvent);
-    if (!card.success) status = worse(status, failed(at, card.failure));
-    log.cardSet = card.success;
+    const ops::StepRunner steps = [&](ops::AutoTestStep step, const std::function<ops::Outcome()>& run) {
+        ops::Outcome outcome = run();
+        if (step == ops::AutoTestStep::SetClock) {
+            out_.print(resultEvent("set-clock", outcome, at.where));
+        } else {
+            CtlEvent cardEvent = resultEvent("card", outcome, at.where);
+            cardEvent.json.add("card", settings_.scanCardID);
+            out_.print(cardEvent);
+        }
+        if (!outcome.success) status = worse(status, failed(at, outcome.failure));
+        return outcome;
+    };
     log.cardId = settings_.scanCardID;
-    at.link.pause(StepPauseMs);
-    status = worse(status, watchLoop("auto-test", at, *id, stop, &log));
+    const CtlStatus watched = watchLoop("auto-test", at, *id, stop, &log, steps);
+    status = worse(status, watched);
     log.end = store::isoLocalTime(std::time(nullptr));
     if (const store::JournalFailure logged = store::appendRun(log); logged.failed()) {
         out_.problem(runLogFailureText(logged, language_));
@@ -56,21 +51,10 @@ CtlStatus CtlRun::autoTest(PlaceTask& at) {
 }
 
 CtlStatus CtlRun::watchLoop(const char* eventName, PlaceTask& at, const std::string& id, StopSignals& stop,
-                            store::AutoTestRun* run) {
-    const bool preamble = run != nullptr;
+                            store::AutoTestRun* run, const ops::StepRunner& steps) {
     const ops::Place& place = at.where.place;
-    PortSession session(at.link);
-    const LinkFailure open = session.open(place.comNo, place.lineSetting);
-    if (open.failed()) {
-        if (run) run->ended = store::RunEnd::PortNotOpened;
-        const std::string port = at.where.device.empty() ? std::to_string(place.comNo) : at.where.device;
-        out_.print(resultEvent(eventName, false, message(Message::OpenCom) + " : " + port + " " + message(Message::Error),
-                               at.where, open));
-        return failed(at, open);
-    }
-
     std::string lastInputs;
-    ops::WatchHooks hooks;
+    ops::ContinuousHooks hooks;
     hooks.wait = [&at](int count, int ms) {
         for (int i = 0; i < count; ++i) at.link.pause(ms);
     };
@@ -96,10 +80,8 @@ CtlStatus CtlRun::watchLoop(const char* eventName, PlaceTask& at, const std::str
     RecordKeeper keeper(sourceOf(at.where.name(), place.lineSetting, id));
     keeper.attach(hooks);
     // The preamble runs whole; the stop and the time limit count from the watch on.
-    hooks.running = [] { return true; };
-    if (preamble) ops::autoTestPreamble(at.link, id, hooks);
-
-    const uint32_t start = at.link.clock().nowMs();
+    uint32_t start = 0;
+    hooks.watchStarts = [&] { start = at.link.clock().nowMs(); };
     const uint32_t limitMs = static_cast<uint32_t>(options_.seconds) * 1000u;
     bool timeUp = false;
     hooks.running = [&] {
@@ -107,11 +89,26 @@ CtlStatus CtlRun::watchLoop(const char* eventName, PlaceTask& at, const std::str
         timeUp = limitMs > 0 && at.link.clock().nowMs() - start >= limitMs;
         return !timeUp;
     };
-    const bool ended = ops::watchInputs(at.link, id, hooks);
-    const LinkFailure failure = at.link.lastFailure();
-    // The controller's outputs stopped, before the result is told.
-    ops::endWatch(at.link, id);
-    session.release();
+    // The controller's outputs are stopped and the port closed before the
+    // result is told.
+    ops::ContinuousRun watched;
+    if (run) {
+        const ops::AutoTest test = ops::autoTest(at.link, place, id, settings_.scanCardID, steps, hooks);
+        run->clockSet = test.clockSet;
+        run->cardSet = test.cardSet;
+        watched = test.run;
+    } else {
+        watched = ops::watchAtPlace(at.link, place, id, hooks);
+    }
+    if (!watched.opened) {
+        if (run) run->ended = store::RunEnd::PortNotOpened;
+        const std::string port = at.where.device.empty() ? std::to_string(place.comNo) : at.where.device;
+        out_.print(resultEvent(eventName, false, message(Message::OpenCom) + " : " + port + " " + message(Message::Error),
+                               at.where, watched.failure));
+        return failed(at, watched.failure);
+    }
+    const bool ended = watched.answered;
+    const LinkFailure& failure = watched.failure;
     if (run) {
         run->recordsKept = keeper.keptCount();
         run->ended = !keeper.kept() ? store::RunEnd::NotKept

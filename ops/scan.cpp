@@ -187,4 +187,16 @@ Identity identifyController(Link& link, const Place& place, const std::string& i
     return identity;
 }
 
+Scan scanController(Link& link, const FindInputs& inputs, ScanObserver& observer) {
+    Scan scan;
+    // The find and the identification over one network connection.
+    const ConnectionHold hold(link);
+    scan.find = findController(link, inputs, observer);
+    if (!scan.find.found) return scan;
+    if (!scan.find.quick) scan.placeToSave = scan.find.place;
+    observer.found(scan);
+    scan.identity = identifyController(link, scan.find.place, scan.find.controllerId, observer);
+    return scan;
+}
+
 }  // namespace ops

@@ -4,6 +4,7 @@
 // an outcome. The window and qx530ctl both call these.
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,25 @@ public:
 Identity identifyController(Link& link, const Place& place, const std::string& id, IdentifyObserver& observer);
 Identity identifyController(Link& link, const Place& place, const std::string& id);
 
+// The whole scan: the find, then the identification at the place where the
+// controller answered, over one network connection.
+struct Scan {
+    FindResult find;
+    // The place to store: only a find by the full scan moves it; a find at the
+    // remembered place leaves what is stored as it is.
+    std::optional<Place> placeToSave;
+    Identity identity;          // read only when find.found
+    bool identified() const { return find.found && identity.identified; }
+};
+// What the caller shows while the scan runs: the find's and the
+// identification's observers, and found() between the two.
+class ScanObserver : public FindObserver, public IdentifyObserver {
+public:
+    // A controller answered: find and placeToSave are set, identity not yet.
+    virtual void found(const Scan& /*scan*/) {}
+};
+Scan scanController(Link& link, const FindInputs& inputs, ScanObserver& observer);
+
 // The continuous watch of DI/DO and the auto test, on a port the caller holds
 // open. The hooks are how the caller keeps its window alive and sees results.
 struct WatchHooks {
@@ -167,5 +187,38 @@ void endWatch(Link& link, const std::string& id, const std::function<void()>& be
 // The auto test's preamble before the watch: outputs 1 and 2, the steal
 // alarm and the alarm off, JD. Replies are not looked at.
 void autoTestPreamble(Link& link, const std::string& id, const WatchHooks& hooks);
+
+// A continuous test on a port held open for the whole of it: the port opened
+// at the place, the auto test's preamble when there is one, the watch, then
+// the caller told how the watch went before the ending (30 ms, JD) and the
+// port closed. running() is asked from the watch on; the preamble runs whole.
+struct ContinuousHooks : WatchHooks {
+    std::function<void()> portOpened;            // open, before anything is sent
+    std::function<void()> watchStarts;           // before the first poll
+    std::function<void(bool answered)> watchEnded;   // before the ending
+    std::function<void()> beforeEnd;             // the ending's, before JD
+};
+struct ContinuousRun {
+    bool opened = false;     // false: failure is the open's, nothing was sent
+    bool answered = false;   // the watch ended as running() asked, not on a failure
+    LinkFailure failure;     // the open's, or the failed poll's
+};
+// DI/DO: the watch alone.
+ContinuousRun watchAtPlace(Link& link, const Place& place, const std::string& id, const ContinuousHooks& hooks);
+
+// The auto test: the clock set, 100 ms, the reader and card added, 100 ms,
+// then the preamble and the watch as above, all over one network connection.
+// Each of the two steps runs through `step`, which shows its start and its
+// outcome around it (null: the step just runs); the test goes on whatever
+// their outcomes.
+enum class AutoTestStep { SetClock, AddCard };
+using StepRunner = std::function<Outcome(AutoTestStep step, const std::function<Outcome()>& run)>;
+struct AutoTest {
+    bool clockSet = false;
+    bool cardSet = false;
+    ContinuousRun run;
+};
+AutoTest autoTest(Link& link, const Place& place, const std::string& id, const std::string& cardId,
+                  const StepRunner& step, const ContinuousHooks& hooks, const TimeSource& now = localTimeNow);
 
 }  // namespace ops

@@ -6,15 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTabWidget;
-class QTimer;
-class TShape;
+#include "app/window_controls.h"
 
 namespace guitest {
 
@@ -26,49 +18,9 @@ T* named(const QObject& window, const QString& name) {
     return found;
 }
 
-struct Controls {
-    QLabel* pnMsg;
-    TShape* shComm;
-    QLabel* pnSerial;
-    QLabel* pnVersion;
-    QPushButton* btnScan;
-    QLabel* pnSN;
-    QLabel* pnSetDate;
-    QLabel* lblBaudRate;
-    QComboBox* cmbBaudRate;
-    QLabel* pnDate;
-    QCheckBox* chkLock;
-    QPushButton* btnBaudRate;
-    QPushButton* btnSetDate;
-    QLabel* lblAlarm;
-    QComboBox* cmbAlarm;
-    QPushButton* btnAlarm;
-    QLabel* lblTestCard;
-    QLineEdit* edCardID;
-    QPushButton* btnSetCard;
-    TShape* shDI[4];
-    QLabel* lblDI[4];
-    QCheckBox* chkDO[4];
-    QPushButton* btnProcess;
-    QPushButton* btnDIDO;
-    QGroupBox* gbDefault;
-    QTabWidget* pcDefault;
-    QWidget* tsDefault;
-    QPushButton* btnFactory;
-    QWidget* tsSerial;
-    QLabel* lblCommand;
-    QLineEdit* edCommand;
-    QLabel* lblRecCommand;
-    QLineEdit* edRecCommand;
-    QPushButton* btnCommand;
-    QPushButton* btnEng;
-    QPushButton* btnGB;
-    QPushButton* btnBIG5;
-    QPushButton* btnExit;
-    QLabel* pnVELDO;
-    QTimer* tmrBusy;
-    QTimer* tmrClock;
-};
+// The window's own table of controls (app/window_controls.h), filled here by
+// name and class.
+using Controls = WindowControls;
 
 // Every control of the window, looked up by name.
 Controls ui(const QWidget& window);

@@ -30,7 +30,7 @@ TfrmModule& SimBench::window() {
 
 void SimBench::scanAndForget() {
     window().btnScanClick();
-    if (!window().session().ControllerFound) qFatal("the scan did not find the simulated controller");
+    if (!window().session().controllerFound()) qFatal("the scan did not find the simulated controller");
     for (auto& controller : controllers_) controller->clearLog();
     clearTones();
 }

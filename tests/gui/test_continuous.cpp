@@ -35,7 +35,7 @@ std::size_t countOf(const Payloads& payloads, const std::string& payload) {
 void verifyIdleWindow(TfrmModule& form) {
     QVERIFY(form.isEnabled());
     QVERIFY(!form.isBusy());
-    QVERIFY(!form.session().TestRunning);
+    QVERIFY(!form.session().testRunning());
     QVERIFY(!form.link().isOpen());
     for (QWidget* w : std::initializer_list<QWidget*>{ui(form).btnScan, ui(form).btnExit, ui(form).btnFactory, ui(form).btnSetDate,
                                                      ui(form).btnAlarm, ui(form).btnSetCard, ui(form).gbDefault, ui(form).btnEng,
@@ -163,7 +163,7 @@ void ContinuousTest::untickedBoxSendsNothingFromTheNextCycle() {
         if (sentWhenUnticked == 0 && countOf(sent, "01PJ") == 1) {
             sentWhenUnticked = sent.size();
             ui(form).chkDO[0]->setChecked(false);
-        } else if (sentWhenUnticked > 0 && countOf(sent, "01PJ") == 3 && form.session().TestRunning) {
+        } else if (sentWhenUnticked > 0 && countOf(sent, "01PJ") == 3 && form.session().testRunning()) {
             QTest::mouseClick(ui(form).btnDIDO, Qt::LeftButton);
         }
     });
@@ -357,7 +357,7 @@ void ContinuousTest::clicksWhileEndingNeverStartASecondRun() {
     bench.whileRunning([&] { form.btnDIDOClick(); }, [&] {
         // The first click stops the run; the later ones land while it ends.
         const bool firstStop = clicks == 0 && countOf(sim.payloads(), "01PJ") >= 1;
-        const bool whileEnding = clicks >= 1 && clicks < 5 && !form.session().TestRunning && ui(form).btnDIDO->text() == "Cancel";
+        const bool whileEnding = clicks >= 1 && clicks < 5 && !form.session().testRunning() && ui(form).btnDIDO->text() == "Cancel";
         if (firstStop || whileEnding) {
             ++clicks;
             QTest::mouseClick(ui(form).btnDIDO, Qt::LeftButton);

@@ -31,7 +31,7 @@ namespace {
 void verifyUsable(TfrmModule& form) {
     QVERIFY(form.isEnabled());
     QVERIFY(!form.isBusy());
-    QVERIFY(!form.session().TestRunning);
+    QVERIFY(!form.session().testRunning());
     QVERIFY(!form.link().isOpen());
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(ui(form).btnScan->isEnabled());
@@ -97,7 +97,7 @@ void FaultsTest::deviceVanishesDuringIdentification() {
     TfrmModule& form = bench.window();
     form.btnScanClick();
 
-    QVERIFY(!form.session().ControllerFound);
+    QVERIFY(!form.session().controllerFound());
     QCOMPARE(bench.status(), QString("Get Controller Info Error. (COM : #3)"));
     QCOMPARE(bench.lamp(), clRed);
     verifyUsable(form);
@@ -241,21 +241,19 @@ void FaultsTest::typedTextsOfEveryKind() {
     const QString kept = ui(form).edCardID->text();
     Session restarted;
     restarted.loadSettings();
-    QCOMPARE(QString::fromStdString(restarted.ScanCardID), kept);
-    QCOMPARE(restarted.ScanCommNo, 3);
+    QCOMPARE(QString::fromStdString(restarted.settings().scanCardID), kept);
+    QCOMPARE(restarted.settings().scanCommNo, 3);
 }
 
 void FaultsTest::killDuringSaveLeavesOldOrNew() {
     SimBench bench;
     Session session;   // its settings live in the bench's configuration folder
-    session.ScanCardID = "11111111";
-    session.SaveCardID();
+    session.setCardId("11111111");
     for (int round = 0; round < 30; ++round) {
         const pid_t child = fork();
         if (child == 0) {
             for (int i = 0;; ++i) {
-                session.ScanCardID = (i % 2) ? "11111111" : "22222222";
-                session.SaveCardID();
+                session.setCardId((i % 2) ? "11111111" : "22222222");
             }
         }
         usleep(static_cast<useconds_t>(1000 + (round * 7919) % 20000));
@@ -264,7 +262,7 @@ void FaultsTest::killDuringSaveLeavesOldOrNew() {
 
         Session reader;
         reader.loadSettings();
-        QVERIFY2(reader.ScanCardID == "11111111" || reader.ScanCardID == "22222222", qPrintable(bench.settingsText()));
+        QVERIFY2(reader.settings().scanCardID == "11111111" || reader.settings().scanCardID == "22222222", qPrintable(bench.settingsText()));
     }
 }
 
@@ -289,7 +287,7 @@ void FaultsTest::damagedSettingsFile() {
 
     // Unreadable as settings: the defaults, and the file itself kept aside at
     // the first save instead of being overwritten.
-    QCOMPARE(form.session().ScanCommNo, 0);
+    QCOMPARE(form.session().settings().scanCommNo, 0);
     QCOMPARE(ui(*form).edCardID->text(), QString("00000000"));
     ui(*form).edCardID->setText("87654321");
     QCOMPARE(home.storedText("ScanCardID"), QString("87654321"));

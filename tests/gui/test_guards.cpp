@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/busy_mode.h"
 #include "app/guards.h"
 #include "support.h"
 
@@ -25,7 +26,7 @@ struct AnyGuard {
     std::optional<BusyMode> busy;
     void start(Kind kind, TfrmModule& w) {
         if (kind == Kind::Disabled) disabled.emplace(&w);
-        else busy.emplace(w);
+        else busy.emplace(w.busy());
     }
     void end() {
         disabled.reset();
@@ -150,7 +151,7 @@ void GuardsTest::exceptionUnwindsToTheStateFound() {
     try {
         HourglassCursor hourglass;
         WindowDisabled disabled(w.get());
-        BusyMode busy(*w);
+        BusyMode busy(w->busy());
         throw std::runtime_error("port gone");
     } catch (const std::runtime_error&) {
     }

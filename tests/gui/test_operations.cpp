@@ -277,8 +277,8 @@ void OperationsTest::factoryLeavesTheProgramTalkingAtTheDefault() {
     bench.scanAndForget();
     bench.window().btnFactoryClick();
     QCOMPARE(bench.status(), QString("Set Factory Default Ok"));
-    QCOMPARE(bench.window().session().ScanBaudRateNo, 5);
-    QCOMPARE(bench.window().session().ScanBaudRate, std::string("19200,e,8,1"));
+    QCOMPARE(bench.window().session().settings().scanBaudRateNo, 5);
+    QCOMPARE(bench.window().session().settings().scanBaudRate, std::string("19200,e,8,1"));
     QCOMPARE(sim.settingIndex(), 5);
 
     sim.clearLog();
@@ -314,8 +314,8 @@ void OperationsTest::baudRateChangesTheSettingInUse() {
     QVERIFY(shown.contains("Set Module BaudRate = " + setting));
     QCOMPARE(toList(sim.payloads()), toList(Payloads{"01AB", payload.toStdString()}));
     QCOMPARE(bench.status(), QString("Set Module BaudRate Ok"));
-    QCOMPARE(form.session().ScanBaudRateNo, index);
-    QCOMPARE(QString::fromStdString(form.session().ScanBaudRate), setting);
+    QCOMPARE(form.session().settings().scanBaudRateNo, index);
+    QCOMPARE(QString::fromStdString(form.session().settings().scanBaudRate), setting);
     QCOMPARE(bench.settingsText(), stored);   // only a scan stores the setting
 
     sim.clearLog();
@@ -337,8 +337,8 @@ void OperationsTest::baudRateFailureKeepsTheSetting() {
     // clock read at the old setting goes unanswered.
     QCOMPARE(toList(sim.payloads()), toList(Payloads{"01AB", "01AE6", "01AB"}));
     QCOMPARE(bench.status(), QString("Set Module BaudRate Error"));
-    QCOMPARE(form.session().ScanBaudRateNo, 5);
-    QCOMPARE(form.session().ScanBaudRate, std::string("19200,e,8,1"));
+    QCOMPARE(form.session().settings().scanBaudRateNo, 5);
+    QCOMPARE(form.session().settings().scanBaudRate, std::string("19200,e,8,1"));
 }
 
 void OperationsTest::consoleShowsTheWholeReply() {

@@ -32,10 +32,8 @@ void asOtherUser() {
     guitest::BeepRecorder beeps;
     guitest::Window form = guitest::createWindow();
     Session& session = form.session();
-    session.ControllerFound = true;   // as after a scan, with the controller at COM3
-    session.ScanCommNo = 3;
-    session.ScanBaudRate = "19200,e,8,1";
-    session.ScanBaudRateNo = 5;
+    // As after a scan, with the controller at COM3.
+    session.controllerFoundAt(FoundController{ops::Place{3, "19200,e,8,1", 5}, "", {}});
     form->btnSetDateClick();
     QCOMPARE(ui(*form).pnMsg->text(), QString("Set Date Time Error"));
     const QString reason = ui(*form).pnMsg->toolTip();

@@ -56,8 +56,8 @@ void ScanTest::firstScanStartsAtCom1AndIdentifies() {
     form.btnScanClick();
 
     QCOMPARE(toList(sim.payloads()), toList(Payloads{"00AC", "07DB", "07AS", "07AB"}));
-    QVERIFY(form.session().ControllerFound);
-    QCOMPARE(QString::fromStdString(form.session().ControllerID), QString("07"));
+    QVERIFY(form.session().controllerFound());
+    QCOMPARE(QString::fromStdString(form.session().controller()->id), QString("07"));
     QCOMPARE(bench.status(), QString("Get Controller Info Ok. (COM : #3)"));
     QVERIFY(ui(form).pnSerial->text().endsWith("  ID : 07"));
     QVERIFY(ui(form).pnVersion->text().startsWith("VER : "));
@@ -82,7 +82,7 @@ void ScanTest::foundInQuickTryStoresNothing() {
     ui(form).chkLock->setChecked(false);
     form.btnScanClick();
 
-    QVERIFY(form.session().ControllerFound);
+    QVERIFY(form.session().controllerFound());
     QCOMPARE(sim.payloads().front(), std::string("00AC"));
     QCOMPARE(sim.payloads().size(), std::size_t(4));
     QCOMPARE(bench.settingsText(), before);
@@ -111,7 +111,7 @@ void ScanTest::fullScanStepsThroughSettingsAndSavesBeforeIdentifying() {
     QVERIFY(bench.settingsText().contains("\"ScanCommNo\"=dword:00000003"));
     QVERIFY(bench.settingsText().contains("\"ScanBaudRateNo\"=dword:00000008"));
     QVERIFY(bench.settingsText().contains("\"ScanBaudRate\"=\"57600,n,8,1\""));
-    QVERIFY(!form.session().ControllerFound);
+    QVERIFY(!form.session().controllerFound());
     QCOMPARE(bench.status(), QString("Get Controller Info Error. (COM : #3)"));
     QCOMPARE(bench.lamp(), clRed);
     QCOMPARE(bench.tones(), (Tones{{300, 300}}));
@@ -130,7 +130,7 @@ void ScanTest::lockedScanTriesOnlyTheRememberedSetting() {
     QCOMPARE(silent.log()[0].baud, 38400);
     QCOMPARE(sim.payloads().front(), std::string("00AC"));
     QCOMPARE(sim.log().front().baud, 38400);
-    QVERIFY(form.session().ControllerFound);
+    QVERIFY(form.session().controllerFound());
     QVERIFY(bench.settingsText().contains("\"ScanCommNo\"=dword:00000006"));
     QVERIFY(bench.settingsText().contains("\"ScanBaudRateNo\"=dword:00000007"));
     QCOMPARE(ui(form).cmbBaudRate->currentIndex(), 7);
@@ -194,7 +194,7 @@ void ScanTest::lockedScanThatFindsNothingSaysWhyBesideTheWindow() {
     // Unticked, the scan tries every setting and finds the controller.
     QTest::mouseClick(ui(form).chkLock, Qt::LeftButton);
     form.btnScanClick();
-    QVERIFY(form.session().ControllerFound);
+    QVERIFY(form.session().controllerFound());
     QCOMPARE(ui(form).cmbBaudRate->currentIndex(), 6);
 }
 
@@ -221,7 +221,7 @@ void ScanTest::findReplyOfWrongLengthIsNoFind() {
     form.btnScanClick();
 
     QCOMPARE(toList(sim.payloads()), toList(Payloads{"00AC", "00AC"}));
-    QVERIFY(!form.session().ControllerFound);
+    QVERIFY(!form.session().controllerFound());
     QCOMPARE(bench.status(), QString("Controller Not Find"));
 }
 
@@ -233,7 +233,7 @@ void ScanTest::silentSerialNumberStillIdentifies() {
     const QString serialBefore = ui(form).pnSN->text();
     form.btnScanClick();
 
-    QVERIFY(form.session().ControllerFound);
+    QVERIFY(form.session().controllerFound());
     QCOMPARE(ui(form).pnSN->text(), serialBefore);
     QCOMPARE(toList(sim.payloads()), toList(Payloads{"00AC", "01DB", "01AS", "01AB"}));
 }
@@ -253,7 +253,7 @@ void ScanTest::modelReadFailingOnceOrTwice() {
     sim.setBehaviour("DB", {sim::Fault::Silent, 0, failures});
     bench.window().btnScanClick();
 
-    QCOMPARE(bench.window().session().ControllerFound, identified);
+    QCOMPARE(bench.window().session().controllerFound(), identified);
     if (identified) {
         QCOMPARE(toList(sim.payloads()), toList(Payloads{"00AC", "01DB", "01DB", "01AS", "01AB"}));
         QCOMPARE(bench.lamp(), clYellow);
@@ -273,7 +273,7 @@ void ScanTest::notFound() {
     form.btnScanClick();
 
     QCOMPARE(sim.payloads().size(), std::size_t(24));   // two tries at each of twelve settings
-    QVERIFY(!form.session().ControllerFound);
+    QVERIFY(!form.session().controllerFound());
     QCOMPARE(bench.status(), QString("Controller Not Find"));
     QCOMPARE(ui(form).cmbBaudRate->currentIndex(), 5);
     QCOMPARE(bench.lamp(), clRed);
@@ -314,7 +314,7 @@ void ScanTest::escStopsTheScanAfterTheTryUnderWay() {
     QVERIFY2(sim.payloads().size() <= triesAtEsc + 1, "tries went on after Esc");
     QCOMPARE(progressSeen, QString("COM 3 of 16, setting %1 of 12").arg(triesAtEsc / 2 + 1));
     // It ends as a scan that found nothing ends.
-    QVERIFY(!form.session().ControllerFound);
+    QVERIFY(!form.session().controllerFound());
     QCOMPARE(bench.status(), QString("Controller Not Find"));
     QCOMPARE(ui(form).cmbBaudRate->currentIndex(), 5);
     QCOMPARE(bench.lamp(), clRed);
@@ -342,8 +342,8 @@ void ScanTest::findsAUsbAdapterThroughTheAutomaticMap() {
 
     TfrmModule& form = bench.window();
     form.btnScanClick();
-    QVERIFY(form.session().ControllerFound);
-    QCOMPARE(form.session().ScanCommNo, 1);   // the lowest free number on a machine without on-board ports
+    QVERIFY(form.session().controllerFound());
+    QCOMPARE(form.session().settings().scanCommNo, 1);   // the lowest free number on a machine without on-board ports
     QCOMPARE(bench.status(), QString("Get Controller Info Ok. (COM : #1)"));
     QCOMPARE(toList(sim.payloads()), toList({"00AC", "01DB", "01AS", "01AB"}));
     // The number is remembered by the adapter's identity.
@@ -391,8 +391,8 @@ void ScanTest::findsAControllerBehindSer2netByItsNetworkComNumber() {
     ui(form).chkLock->setChecked(false);
     form.btnScanClick();
 
-    QVERIFY2(form.session().ControllerFound, qPrintable(bench.status()));
-    QCOMPARE(form.session().ScanCommNo, 5);
+    QVERIFY2(form.session().controllerFound(), qPrintable(bench.status()));
+    QCOMPARE(form.session().settings().scanCommNo, 5);
     QCOMPARE(bench.status(), QString("Get Controller Info Ok. (COM : #5)"));
     QCOMPARE(ui(form).cmbBaudRate->currentIndex(), 6);
     // The line setting reached the controller's line through the server: its
@@ -418,8 +418,8 @@ void ScanTest::networkPortIsOneConnectionPerOperation() {
     TfrmModule& form = bench.window();
     ui(form).chkLock->setChecked(false);
     form.btnScanClick();
-    QVERIFY2(form.session().ControllerFound, qPrintable(bench.status()));
-    QCOMPARE(form.session().ScanCommNo, 5);
+    QVERIFY2(form.session().controllerFound(), qPrintable(bench.status()));
+    QCOMPARE(form.session().settings().scanCommNo, 5);
     QCOMPARE(server.served(), 1);
 
     // Right after the scan's close: the server refuses until it listens again.
@@ -504,7 +504,7 @@ void ScanTest::panelsFillBetweenTheExchangesOnAFakeClock() {
         "07AB | " + named + " | S / N : 12345678 | ___/__/__  __:__:__ | Scan COM : #3",
         "closed | " + named + " | S / N : 12345678 | 2024/01/02  03:04:05 | Get Controller Info Ok. (COM : #3)",
     }));
-    QVERIFY(w.session().ControllerFound);
+    QVERIFY(w.session().controllerFound());
     QCOMPARE(c.shComm->brushColor(), clYellow);
     QCOMPARE(beeps.tones, (Tones{{HighBeepHz, BeepMs}}));
     // The identification's three 100 ms pauses passed on the fake clock.

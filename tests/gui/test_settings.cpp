@@ -111,13 +111,13 @@ void SettingsTest::startUpLoads() {
     ConfigHome home;
     if (file) home.writeSettings(*file);
     Window w = createWindow();
-    const Session& s = w.session();
-    QCOMPARE(s.ScanCommNo, commNo);
-    QCOMPARE(s.ScanBaudRateNo, baudRateNo);
-    QCOMPARE(QString::fromStdString(s.ScanBaudRate), baudRate);
-    QCOMPARE(QString::fromStdString(s.ScanCardID), cardID);
-    QCOMPARE(QString::fromStdString(s.LanguageFlag), flag);
-    QCOMPARE(s.LanguageNo, language);
+    const store::StoredSettings& s = w.session().settings();
+    QCOMPARE(s.scanCommNo, commNo);
+    QCOMPARE(s.scanBaudRateNo, baudRateNo);
+    QCOMPARE(QString::fromStdString(s.scanBaudRate), baudRate);
+    QCOMPARE(QString::fromStdString(s.scanCardID), cardID);
+    QCOMPARE(QString::fromStdString(s.languageFlag), flag);
+    QCOMPARE(w.session().languageNo(), language);
     QCOMPARE(ui(*w).cmbBaudRate->currentIndex(), baudRateNo);
     QCOMPARE(ui(*w).edCardID->text(), cardID);
     QCOMPARE(w->windowTitle(), catalogueText(1, language));
@@ -138,7 +138,7 @@ void SettingsTest::languageButtonStoresAndSurvivesRestart() {
     QCOMPARE(home.storedText("Other"), QString("kept \"as\" is"));
 
     Window again = createWindow();
-    QCOMPARE(again.session().LanguageNo, 2);
+    QCOMPARE(again.session().languageNo(), 2);
     QCOMPARE(again->windowTitle(), QString("VELDO QX530RM-V3 控制器設定程式 V3.20-01"));
     QCOMPARE(ui(*again).pnMsg->text(), QString("請先掃描控制器!"));
 }
@@ -171,7 +171,7 @@ void SettingsTest::everyEditChangeStoresCardID() {
         QTest::keyClicks(field, typed);
     }
     QCOMPARE(home.storedText("ScanCardID"), expected);
-    QCOMPARE(QString::fromStdString(w.session().ScanCardID), expected);
+    QCOMPARE(QString::fromStdString(w.session().settings().scanCardID), expected);
     QCOMPARE(ui(*w).edCardID->text(), expected);
 }
 
@@ -180,10 +180,7 @@ void SettingsTest::scanSettingsKeepOtherValues() {
     home.writeSettings(stored({R"("ScanCardID"="11112222")", R"("LanguageFlag"="ChineseGB")",
                                R"("ScanCommNo"=dword:00000001)"}));
     Window w = createWindow();
-    w.session().ScanCommNo = 16;
-    w.session().ScanBaudRateNo = 10;
-    w.session().ScanBaudRate = "115200,n,8,1";
-    w.session().SaveScanSettings();
+    w.session().storePlace(ops::Place{16, "115200,n,8,1", 10});
     QCOMPARE(home.storedInteger("ScanCommNo"), std::optional<int>(16));
     QCOMPARE(home.storedInteger("ScanBaudRateNo"), std::optional<int>(10));
     QCOMPARE(home.storedText("ScanBaudRate"), QString("115200,n,8,1"));
@@ -222,9 +219,9 @@ void SettingsTest::plainFileWhereFolderShouldBe() {
     Window w = createWindow();
     ui(*w).btnBIG5->click();
     ui(*w).edCardID->setText("5");
-    w.session().SaveScanSettings();
+    w.session().storePlace(w.session().storedPlace());
     // Nothing was written, nothing was shown, the language still changed.
-    QCOMPARE(w.session().LanguageNo, 2);
+    QCOMPARE(w.session().languageNo(), 2);
     QCOMPARE(ui(*w).pnMsg->text(), QString("請先掃描控制器!"));
     QCOMPARE(QDir(home.home()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"VELDO"});
     QVERIFY(plain.open(QIODevice::ReadOnly));

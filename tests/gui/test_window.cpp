@@ -169,8 +169,8 @@ void WindowTest::startState() {
     QVERIFY(ui(*w).chkLock->isChecked());
     for (QCheckBox* box : ui(*w).chkDO) QVERIFY(!box->isChecked());
     QCOMPARE(ui(*w).pcDefault->currentWidget(), ui(*w).tsDefault);
-    QVERIFY(!w.session().ControllerFound);
-    QVERIFY(!w.session().TestRunning);
+    QVERIFY(!w.session().controllerFound());
+    QVERIFY(!w.session().testRunning());
     QVERIFY(w->isEnabled());
     QVERIFY(!w->isBusy());
     QCOMPARE(ui(*w).tmrBusy->interval(), 200);
@@ -265,13 +265,13 @@ void WindowTest::formShowInEachLanguage() {
     buttons[(language + 1) % 3]->click();
     ui(*w).pnSN->setText("S / N : 12345678");
     ui(*w).pnDate->setText("2004/07/15  14:03:09");
-    ui(*w).pnSerial->setText(catalogueText(17, w.session().LanguageNo) + " : 07");
+    ui(*w).pnSerial->setText(catalogueText(17, w.session().languageNo()) + " : 07");
     ui(*w).cmbAlarm->setCurrentIndex(3);
     ui(*w).cmbBaudRate->setCurrentIndex(9);
     const QStringList before = untouchedTexts(*w);
 
     buttons[language]->click();
-    QCOMPARE(w.session().LanguageNo, language);
+    QCOMPARE(w.session().languageNo(), language);
     QCOMPARE(formShowTexts(*w), expected);
     QCOMPARE(untouchedTexts(*w), before);
     QCOMPARE(ui(*w).btnBaudRate->text(), QString("Set &Baud Rate"));
@@ -415,7 +415,7 @@ void WindowTest::editsLimitTypingOnly() {
     Window w = createWindow();
     // The stored ID is shown whole and the mirror agrees with it.
     QCOMPARE(ui(*w).edCardID->text(), QString("1234567890AB"));
-    QCOMPARE(w.session().ScanCardID, std::string("1234567890AB"));
+    QCOMPARE(w.session().settings().scanCardID, std::string("1234567890AB"));
 
     // Over the limit nothing can be added, but the text can be shortened.
     ui(*w).edCardID->setFocus();

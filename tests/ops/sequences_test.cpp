@@ -541,3 +541,157 @@ TEST(Watch, DrainKeepsEachRecordBeforeItsIBAndStopsAsAskedOrWhenNoneIsLeft) {
         }
     }
 }
+
+// The whole scan: where the controller answered decides whether the place is
+// to be stored, and the identification follows the find at that place.
+TEST(Scan, OnlyAFindByTheFullScanGivesAPlaceToSave) {
+    struct Case {
+        const char* name;
+        int controllerCom;                // where the controller listens
+        bool answers;
+        std::optional<ops::Place> toSave;
+        std::size_t findRequests;         // before the identification's
+    };
+    const ops::Place atTwo{2, LineSettings[DefaultLineSettingIndex], DefaultLineSettingIndex};
+    const Case cases[] = {
+        {"found at the remembered place", 3, true, std::nullopt, 1},
+        // Three quick tries at COM3, two at COM1, then COM2 answers.
+        {"found elsewhere by the full scan", 2, true, atTwo, 3 + 2 + 1},
+        {"nothing answers", 3, false, std::nullopt, 3 + 16 * 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        rig.script.comNo = c.controllerCom;
+        if (c.answers) rig.script.replies = answeringEverything(Id);
+        struct Seen final : ops::ScanObserver {
+            ControllerRig* rig = nullptr;
+            std::optional<std::size_t> requestsAtFound;
+            std::optional<ops::Place> toSaveAtFound;
+            void found(const ops::Scan& scan) override {
+                requestsAtFound = rig->script.requests.size();
+                toSaveAtFound = scan.placeToSave;
+            }
+        } seen;
+        seen.rig = &rig;
+        // The line setting locked: one setting per port keeps the full scan short.
+        const ops::Scan scan = ops::scanController(rig.link, {Here, true}, seen);
+        EXPECT_EQ(scan.find.found, c.answers);
+        EXPECT_EQ(scan.identified(), c.answers);
+        const auto placeText = [](const std::optional<ops::Place>& p) {
+            return p ? std::to_string(p->comNo) + " " + p->lineSetting + " " + std::to_string(p->lineIndex) : "none";
+        };
+        EXPECT_EQ(placeText(scan.placeToSave), placeText(c.toSave));
+        Payloads identification;
+        if (c.answers) {
+            // found() has the place to save before the identification's first request.
+            EXPECT_EQ(seen.requestsAtFound, std::optional(c.findRequests));
+            EXPECT_EQ(placeText(seen.toSaveAtFound), placeText(c.toSave));
+            identification = {"07DB", "07AS", "07AB"};
+        } else {
+            EXPECT_FALSE(seen.requestsAtFound);
+        }
+        const Payloads sent = rig.script.payloads();
+        ASSERT_EQ(sent.size(), c.findRequests + identification.size());
+        EXPECT_EQ(Payloads(sent.begin() + static_cast<std::ptrdiff_t>(c.findRequests), sent.end()), identification);
+        for (std::size_t i = c.findRequests; i < rig.script.requests.size(); ++i)
+            EXPECT_EQ(rig.script.requests[i].comNo, c.controllerCom);
+    }
+}
+
+namespace {
+
+// The auto test's hooks, noting in order what the caller was told.
+struct AutoTestRecorder {
+    std::vector<std::string> told;
+    int cycles = 0;
+    ops::ContinuousHooks hooks(ControllerRig& rig) {
+        ops::ContinuousHooks h;
+        h.running = [this] { return cycles++ < 1; };
+        h.wait = [](int, int) {};
+        h.outputTicked = [](int) { return false; };
+        h.inputsRead = [this](const std::string&, const std::string& states) { told.push_back("inputs " + states); };
+        h.recordRead = [](const std::string&) {};
+        h.portOpened = [this] { told.push_back("opened"); };
+        h.watchStarts = [this] { told.push_back("watch"); };
+        h.watchEnded = [this](bool answered) { told.push_back(answered ? "ended" : "ended failing"); };
+        h.beforeEnd = [this, &rig] { told.push_back("before end after " + rig.script.payloads().back()); };
+        return h;
+    }
+    ops::StepRunner steps(const std::function<void(ops::AutoTestStep)>& after = {}) {
+        return [this, after](ops::AutoTestStep step, const std::function<ops::Outcome()>& run) {
+            ops::Outcome outcome = run();
+            told.push_back(std::string(step == ops::AutoTestStep::SetClock ? "clock " : "card ") +
+                           (outcome.success ? "ok" : "failed"));
+            if (after) after(step);
+            return outcome;
+        };
+    }
+};
+
+// What a single-shot sequence sends on a rig of its own.
+Payloads sentBy(const std::function<void(Link&)>& sequence) {
+    ControllerRig rig;
+    rig.script.replies = answeringEverything(Id);
+    sequence(rig.link);
+    return rig.script.payloads();
+}
+
+}  // namespace
+
+TEST(AutoTest, StepsWithTheirPausesThenThePreambleTheWatchAndTheEnding) {
+    ControllerRig rig;
+    rig.script.replies = answeringEverything(Id);
+    AutoTestRecorder recorder;
+    const ops::AutoTest test = ops::autoTest(rig.link, Here, Id, "12345678", recorder.steps(),
+                                             recorder.hooks(rig), fixedTime);
+    EXPECT_TRUE(test.clockSet);
+    EXPECT_TRUE(test.cardSet);
+    EXPECT_TRUE(test.run.opened);
+    EXPECT_TRUE(test.run.answered);
+    EXPECT_EQ(recorder.told, (std::vector<std::string>{"clock ok", "card ok", "opened", "watch", "inputs 1001",
+                                                       "ended", "before end after 07PJ"}));
+    Payloads expected = sentBy([](Link& l) { ops::setDateTime(l, Here, Id, fixedTime); });
+    const Payloads card = sentBy([](Link& l) { ops::addReaderAndCard(l, Here, Id, "12345678"); });
+    expected.insert(expected.end(), card.begin(), card.end());
+    expected.insert(expected.end(), {"07JC00110005", "07JC00210005", "07JF1", "07JF0", "07JD", "07PJ", "07JD"});
+    EXPECT_EQ(rig.script.payloads(), expected);
+    // The clock step's two pauses, 100 ms, the card step's three, 100 ms, the
+    // preamble's four, the ending's 30 ms.
+    EXPECT_EQ(rig.sequencePauses(), (Pauses{100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 30}));
+    // Each step opens its own port, and the rest of the test one more.
+    EXPECT_EQ(rig.script.opens, (std::vector<int>{3, 3, 3}));
+}
+
+TEST(AutoTest, FailedStepGoesOnAndAPortThatDoesNotOpenEndsAfterTheSteps) {
+    ControllerRig rig;
+    rig.script.replies = answeringEverything(Id);
+    rig.script.replies.erase("AA");   // the clock is read but not set
+    AutoTestRecorder recorder;
+    // The port goes away once the card is added.
+    const auto vanish = [&rig](ops::AutoTestStep step) {
+        if (step == ops::AutoTestStep::AddCard) rig.script.missingPorts = {3};
+    };
+    const ops::AutoTest test =
+        ops::autoTest(rig.link, Here, Id, "12345678", recorder.steps(vanish), recorder.hooks(rig), fixedTime);
+    EXPECT_FALSE(test.clockSet);
+    EXPECT_TRUE(test.cardSet);
+    EXPECT_FALSE(test.run.opened);
+    EXPECT_EQ(test.run.failure.error, LinkError::NoSuchPort);
+    EXPECT_EQ(recorder.told, (std::vector<std::string>{"clock failed", "card ok"}));
+    EXPECT_EQ(rig.script.payloads().back().substr(0, 4), "07HA");   // nothing after the card
+}
+
+TEST(AutoTest, WatchAloneAtAPlaceEndsOnAFailedPollWithItsReason) {
+    ControllerRig rig;
+    rig.script.replies = answeringEverything(Id);
+    rig.script.replies.erase("PJ");
+    AutoTestRecorder recorder;
+    const ops::ContinuousRun run = ops::watchAtPlace(rig.link, Here, Id, recorder.hooks(rig));
+    EXPECT_TRUE(run.opened);
+    EXPECT_FALSE(run.answered);
+    EXPECT_EQ(run.failure.error, LinkError::NoReply);
+    EXPECT_EQ(recorder.told, (std::vector<std::string>{"opened", "watch", "ended failing", "before end after 07PJ"}));
+    EXPECT_EQ(rig.script.payloads(), (Payloads{"07PJ", "07JD"}));
+    EXPECT_FALSE(rig.link.isOpen());
+}
