@@ -1,36 +1,29 @@
 #include "ctl/arguments.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <charconv>
+#include <functional>
 #include <utility>
 
 #include "base/line_settings.h"
 #include "i18n/config_file_problems.h"
-#include "link/commands.h"
-#include "link/link.h"
 #include "ports/com_numbering.h"
 #include "transport/network_url.h"
 
-const char* const AlarmKindNames[7] = {"off", "steal", "help", "fire", "gas", "forced", "duress"};
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-namespace {
-
-constexpr int MaxCardIdLength = 8;     // the window's card box holds eight characters
-// A console command's text shares one request's payload with the controller's ID.
-constexpr std::size_t MaxCommandLength = Link::MaxPayloadLength - cmd::AddressLength;
-
-std::string lower(std::string text) {
+std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+bool printableAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
+}
 
-// A whole decimal number within [low, high].
-std::optional<int> number(const std::string& text, int low, int high) {
+std::optional<int> wholeNumber(const std::string& text, int low, int high) {
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [used, error] = std::from_chars(text.data(), end, value);
@@ -38,45 +31,28 @@ std::optional<int> number(const std::string& text, int low, int high) {
     return value;
 }
 
-bool printableAscii(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
-}
-
-std::string settingsList() {
+std::string lineSettingList() {
     std::string list;
     for (int i = 0; i < LineSettingsCount; ++i) list += (i ? ", " : "") + std::string(LineSettings[i]);
     return list;
 }
 
-// An index 0..11, or one of the twelve texts (any case).
 std::optional<int> lineSettingOf(const std::string& text) {
-    if (auto index = number(text, 0, LineSettingsCount - 1)) return index;
-    const int index = lineSettingIndex(lower(text));
+    if (auto index = wholeNumber(text, 0, LineSettingsCount - 1)) return index;
+    const int index = lineSettingIndex(lowerCase(text));
     if (index >= 0) return index;
     return std::nullopt;
 }
 
-std::optional<int> alarmKindOf(const std::string& text) {
-    if (auto kind = number(text, 0, 6)) return kind;
-    const std::string name = lower(text);
-    for (int kind = 0; kind < 7; ++kind)
-        if (name == AlarmKindNames[kind]) return kind;
-    return std::nullopt;
-}
-
-std::optional<int> languageOf(const std::string& text) {
-    const std::string name = lower(text);
-    if (name == "en") return 0;
-    if (name == "gb") return 1;
-    if (name == "big5") return 2;
-    return std::nullopt;
-}
+namespace {
 
 bool leapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-// "YYYY-MM-DD HH:MM:SS" (or with a T between date and time), a real date of
-// the calendar with four-digit year.
-std::optional<std::tm> clockOf(const std::string& text) {
+std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+}  // namespace
+
+std::optional<std::tm> dateTimeOf(const std::string& text) {
     if (text.size() != 19 || text[4] != '-' || text[7] != '-' || (text[10] != ' ' && text[10] != 'T') ||
         text[13] != ':' || text[16] != ':')
         return std::nullopt;
@@ -84,7 +60,7 @@ std::optional<std::tm> clockOf(const std::string& text) {
         const std::string digits = text.substr(at, length);
         if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
             return std::optional<int>();
-        return number(digits, low, high);
+        return wholeNumber(digits, low, high);
     };
     const auto year = part(0, 4, 1900, 9999);
     const auto month = part(5, 2, 1, 12);
@@ -107,12 +83,446 @@ std::optional<std::tm> clockOf(const std::string& text) {
     return when;
 }
 
+std::string dateTimeText(const std::tm& when) {
+    return std::to_string(when.tm_year + 1900) + "-" + twoDigits(when.tm_mon + 1) + "-" + twoDigits(when.tm_mday) +
+           " " + twoDigits(when.tm_hour) + ":" + twoDigits(when.tm_min) + ":" + twoDigits(when.tm_sec);
+}
+
+std::string comRangeText(const std::string& prefix) {
+    return prefix + std::to_string(FirstComNumber) + " to " + prefix + std::to_string(LastComNumber);
+}
+
+namespace {
+
+// "watch or auto-test": names joined as a sentence says them.
+std::string alternatives(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return text;
+}
+
+std::vector<std::string> verbsWhere(const std::function<bool(const Verb&)>& has) {
+    std::vector<std::string> names;
+    for (const Verb* verb : ctlVerbs())
+        if (has(*verb)) names.emplace_back(verb->name());
+    return names;
+}
+
+std::vector<std::string> verbsTaking(const std::string& option) {
+    return verbsWhere([&option](const Verb& verb) { return verb.takes(option); });
+}
+
+std::vector<std::string> searchingVerbs() {
+    return verbsWhere([](const Verb& verb) { return verb.reach() == CtlReach::EveryPort; });
+}
+
+// "scan, discover: " for the help.
+std::string helpPrefix(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text + ": ";
+}
+
+std::string comNumbers() { return std::to_string(FirstComNumber) + ".." + std::to_string(LastComNumber); }
+std::string lineIndexes() { return "0.." + std::to_string(LineSettingsCount - 1); }
+
+// "PLACE@LINE" split at its last @, when what follows is one of the
+// twelve line settings; otherwise the text is the place whole.
+struct PlaceText {
+    std::string place;
+    std::optional<int> lineIndex;
+};
+PlaceText placeAndLine(const std::string& text) {
+    const std::size_t at = text.rfind('@');
+    const auto index = at == std::string::npos ? std::nullopt : lineSettingOf(text.substr(at + 1));
+    if (!index) return {text, std::nullopt};
+    return {text.substr(0, at), index};
+}
+
+// The items of a --port list. A line setting holds commas of its own, so
+// an item with @ takes the three words after it when its setting needs them.
+std::vector<std::string> portItems(const std::string& text) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+        words.push_back(text.substr(start, comma - start));
+    words.push_back(text.substr(start));
+    std::vector<std::string> items;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::string item = words[i];
+        const std::size_t at = item.find('@');
+        if (at != std::string::npos && !wholeNumber(item.substr(at + 1), 0, LineSettingsCount - 1))
+            for (int more = 0; more < 3 && i + 1 < words.size(); ++more) item += "," + words[++i];
+        items.push_back(item);
+    }
+    return items;
+}
+
+std::optional<int> languageOf(const std::string& text) {
+    const std::string name = lowerCase(text);
+    if (name == "en") return 0;
+    if (name == "gb") return 1;
+    if (name == "big5") return 2;
+    return std::nullopt;
+}
+
+// One option being read: its name as given, its value, and where it goes.
+class OptionValue {
+public:
+    OptionValue(std::string name, std::string value, CtlOptions& options, UsageError& error)
+        : name(std::move(name)), value(std::move(value)), options(options), error_(error) {}
+
+    const std::string name;
+    const std::string value;   // empty for a flag
+    CtlOptions& options;
+    bool outputsGiven = false;
+
+    void fail(UsageProblem problem, std::string text) {
+        if (error_.problem == UsageProblem::None) error_ = {problem, std::move(text)};
+    }
+    // "NAME: expected EXPECTED, got \"GOT\"".
+    void bad(const std::string& got, const std::string& expected) {
+        fail(UsageProblem::BadValue, name + ": expected " + expected + ", got " + quoted(got));
+    }
+    // A place once: two links on one port would only get in each other's way.
+    void addPlace(const CtlPlace& place) {
+        for (const CtlPlace& earlier : options.places)
+            if (earlier.comNo == place.comNo && earlier.device == place.device)
+                return fail(UsageProblem::Conflict, place.name() + ": given twice; each place runs once");
+        options.places.push_back(place);
+    }
+
+private:
+    UsageError& error_;
+};
+
+// One line of the options' help: the option as it is written, then what
+// it does, its further lines under the first.
+struct HelpLine {
+    std::string option;
+    std::string text;
+};
+
+enum class Takes {
+    Nothing,      // a flag: a value after "=" is an error
+    Value,        // after "=" or in the next word
+    InlineOnly,   // only after "=": a next word would be the command's
+};
+
+struct OptionRow {
+    std::vector<std::string> names;   // the first is the one in messages
+    Takes takes = Takes::Nothing;
+    std::string expected;             // what its value must be, in messages
+    std::function<void(OptionValue&)> read;
+    std::vector<HelpLine> help;
+};
+
+// The options, in the order of the help. A row without names is a line of
+// the help alone.
+const std::vector<OptionRow>& optionTable() {
+    static const std::vector<OptionRow> table = [] {
+        const std::string searching = helpPrefix(searchingVerbs());
+        const std::string timed = helpPrefix(verbsTaking("--seconds"));
+        std::vector<OptionRow> rows;
+        rows.push_back(
+            {{"--port"},
+             Takes::Value,
+             "a COM number from " + comRangeText() +
+                 ", or a list of them (1,3,5), each with @LINE if it has a line setting of its own",
+             [](OptionValue& v) {
+                 const std::string expected = "a COM number from " + comRangeText() +
+                                              ", or a list of them (1,3,5), each with @LINE if it has a line "
+                                              "setting of its own";
+                 for (const std::string& item : portItems(v.value)) {
+                     const PlaceText port = placeAndLine(item);
+                     const auto comNo = wholeNumber(port.place, FirstComNumber, LastComNumber);
+                     if (!comNo) return v.bad(port.place, expected);
+                     v.addPlace(CtlPlace{*comNo, {}, port.lineIndex});
+                 }
+             },
+             {{"--port N", "COM number " + comNumbers() + " instead of the saved one; a list (1,3,5)\n"
+                           "or repeated: the command runs on every place at once"}}});
+        rows.push_back(
+            {{"--device"},
+             Takes::Value,
+             "the path of a serial device, or rfc2217://HOST:PORT or socket://HOST:PORT, "
+             "with @LINE if it has a line setting of its own",
+             [](OptionValue& v) {
+                 // A name with an @ of its own stays whole.
+                 const PlaceText device = placeAndLine(v.value);
+                 if (device.place.empty())
+                     return v.bad(v.value, "the path of a serial device, or rfc2217://HOST:PORT or "
+                                           "socket://HOST:PORT, with @LINE if it has a line setting of its own");
+                 if (looksLikeNetworkUrl(device.place)) {
+                     const ParsedNetworkUrl url = parseNetworkUrl(device.place);
+                     // Usage errors are in English, as the rest of the usage.
+                     if (!url.url)
+                         return v.fail(UsageProblem::BadValue,
+                                       v.name + ": " + quoted(device.place) + ": " + urlProblemText(url.problem, 0));
+                 }
+                 v.addPlace(CtlPlace{0, device.place, device.lineIndex});
+             },
+             {{"--device PATH", "a serial device instead of a COM number; may be repeated"},
+              {"--device URL", "a port behind a network device server: rfc2217://HOST:PORT\n"
+                               "(line setting set on the server) or socket://HOST:PORT (raw TCP)"}}});
+        rows.push_back({{},
+                        Takes::Nothing,
+                        {},
+                        {},
+                        {{"PLACE@LINE", "a --port number or --device with a line setting of its own,\n"
+                                        "e.g. --port 3@38400,e,8,1"}}});
+        rows.push_back({{"--line"},
+                        Takes::Value,
+                        "a line setting: an index 0 to 11 or one of " + lineSettingList(),
+                        [](OptionValue& v) {
+                            if (auto index = lineSettingOf(v.value)) v.options.lineIndex = *index;
+                            else v.bad(v.value, "a line setting: an index 0 to 11 or one of " + lineSettingList());
+                        },
+                        {{"--line TEXT", "line setting instead of the saved one (" + lineIndexes() +
+                                             " or e.g. 19200,e,8,1)"},
+                         {"--line TEXT", searching + "only this line setting on every port"}}});
+        rows.push_back({{"--all-settings"},
+                        Takes::Nothing,
+                        {},
+                        [](OptionValue& v) { v.options.allSettings = true; },
+                        {{"--all-settings", searching + "all twelve line settings on every port (the default)"}}});
+        rows.push_back({{"--id"},
+                        Takes::Value,
+                        "the controller ID, two characters",
+                        [](OptionValue& v) {
+                            if (v.value.size() == 2 && printableAscii(v.value)) v.options.id = v.value;
+                            else v.bad(v.value, "the controller ID, two characters");
+                        },
+                        {{"--id XX", "the controller ID (default: asked of the controller)"}}});
+        rows.push_back({{"--outputs"},
+                        Takes::Value,
+                        "four digits 0 or 1 for DO1 to DO4, e.g. 1010",
+                        [](OptionValue& v) {
+                            if (v.value.size() == 4 && v.value.find_first_not_of("01") == std::string::npos) {
+                                v.options.outputs = v.value;
+                                v.outputsGiven = true;
+                            } else {
+                                v.bad(v.value, "four digits 0 or 1 for DO1 to DO4, e.g. 1010");
+                            }
+                        },
+                        {{"--outputs XXXX", timed + "outputs DO1..DO4 to drive, e.g. 1010"}}});
+        rows.push_back({{"--seconds"},
+                        Takes::Value,
+                        "a whole number of seconds from 1 to 604800",
+                        [](OptionValue& v) {
+                            if (auto seconds = wholeNumber(v.value, 1, 604800)) v.options.seconds = *seconds;
+                            else v.bad(v.value, "a whole number of seconds from 1 to 604800");
+                        },
+                        {{"--seconds N", timed + "stop after N seconds"}}});
+        rows.push_back({{"--max"},
+                        Takes::Value,
+                        "a whole number of records from 1 to 1000000",
+                        [](OptionValue& v) {
+                            if (auto count = wholeNumber(v.value, 1, 1000000)) v.options.maxRecords = *count;
+                            else v.bad(v.value, "a whole number of records from 1 to 1000000");
+                        },
+                        {{"--max N", helpPrefix(verbsTaking("--max")) + "stop after N records"}}});
+        rows.push_back({{"--export"},
+                        Takes::Value,
+                        "a file name ending in .csv or .jsonl",
+                        [](OptionValue& v) {
+                            const std::string& text = v.value;
+                            const auto endsWith = [&](const std::string& end) {
+                                return text.size() > end.size() &&
+                                       lowerCase(text.substr(text.size() - end.size())) == end;
+                            };
+                            if (endsWith(".csv") || endsWith(".jsonl")) v.options.exportFile = text;
+                            else v.bad(text, "a file name ending in .csv or .jsonl");
+                        },
+                        {{"--export FILE", "records: write the journal to FILE (.csv or .jsonl) instead"},
+                         {"--export FILE", "runs: write the log of the auto tests to FILE (.csv or .jsonl)"}}});
+        const auto date = [](std::string CtlOptions::*field) {
+            return [field](OptionValue& v) {
+                if (v.value.size() == 10 && dateTimeOf(v.value + " 00:00:00")) v.options.*field = v.value;
+                else v.bad(v.value, "a date as YYYY-MM-DD");
+            };
+        };
+        rows.push_back({{"--from"},
+                        Takes::Value,
+                        "a date as YYYY-MM-DD",
+                        date(&CtlOptions::fromDate),
+                        {{"--from DATE", "with --export: only from DATE on (YYYY-MM-DD)"}}});
+        rows.push_back({{"--to"},
+                        Takes::Value,
+                        "a date as YYYY-MM-DD",
+                        date(&CtlOptions::toDate),
+                        {{"--to DATE", "with --export: only up to DATE"}}});
+        const auto text = [](std::string CtlOptions::*field, const std::string& expected) {
+            return [field, expected](OptionValue& v) {
+                if (v.value.empty()) return v.bad(v.value, expected);
+                v.options.*field = v.value;
+            };
+        };
+        rows.push_back({{"--serial"},
+                        Takes::Value,
+                        "the controller's serial number",
+                        text(&CtlOptions::serialFilter, "the controller's serial number"),
+                        {{"--serial TEXT", "with --export: only the controller of this serial number"}}});
+        rows.push_back({{"--place"},
+                        Takes::Value,
+                        "a place: COMn or a device",
+                        text(&CtlOptions::placeFilter, "a place: COMn or a device"),
+                        {{"--place NAME", "with --export: only at COMn or a device"}}});
+        rows.push_back({{"--json"},
+                        Takes::Nothing,
+                        {},
+                        [](OptionValue& v) { v.options.json = true; },
+                        {{"--json", "one JSON object per line for each result or event"}}});
+        rows.push_back({{"--trace"},
+                        Takes::InlineOnly,
+                        "a file name after --trace=",
+                        [](OptionValue& v) { v.options.traceFile = v.value; },
+                        {{"--trace[=FILE]", "write the traffic trace to FILE (default: trace.log in the\n"
+                                            "configuration folder)"}}});
+        rows.push_back({{"--language"},
+                        Takes::Value,
+                        "en, gb or big5",
+                        [](OptionValue& v) {
+                            if (auto language = languageOf(v.value)) v.options.language = *language;
+                            else v.bad(v.value, "en, gb or big5");
+                        },
+                        {{"--language L", "en, gb or big5 (default: the window's language)"}}});
+        rows.push_back({{"--help", "-h"},
+                        Takes::Nothing,
+                        {},
+                        [](OptionValue& v) {
+                            if (v.options.action == CtlOptions::Action::Run) v.options.action = CtlOptions::Action::Help;
+                        },
+                        {{"--help, --version", ""}}});
+        rows.push_back({{"--version"},
+                        Takes::Nothing,
+                        {},
+                        [](OptionValue& v) {
+                            if (v.options.action == CtlOptions::Action::Run)
+                                v.options.action = CtlOptions::Action::Version;
+                        },
+                        {}});
+        return rows;
+    }();
+    return table;
+}
+
+const OptionRow* findOption(const std::string& name) {
+    for (const OptionRow& row : optionTable())
+        if (std::find(row.names.begin(), row.names.end(), name) != row.names.end()) return &row;
+    return nullptr;
+}
+
+// What goes with what, in the order the checks are made: the first that
+// holds is the usage error. Each says what it refuses, or nothing.
+struct Combination {
+    const CtlOptions& o;
+    const Verb& verb;
+    bool outputsGiven;
+
+    bool place() const { return !o.places.empty(); }
+    const char* placeOption() const { return place() && o.places.front().comNo > 0 ? "--port" : "--device"; }
+    // "--outputs: only with watch or auto-test": the verbs that take it.
+    std::string onlyWith(const std::string& option) const {
+        return option + ": only with " + alternatives(verbsTaking(option));
+    }
+};
+
+using CombinationRule = std::function<std::optional<UsageError>(const Combination&)>;
+
+std::optional<UsageError> conflict(std::string text) { return UsageError{UsageProblem::Conflict, std::move(text)}; }
+
+const std::vector<CombinationRule>& combinationRules() {
+    static const std::vector<CombinationRule> rules = {
+        [](const Combination& c) -> std::optional<UsageError> {
+            if (c.place() && c.verb.reach() == CtlReach::EveryPort)
+                return conflict(std::string(c.placeOption()) + ": not with " + c.verb.name() + ", which tries " +
+                                comRangeText("COM"));
+            return std::nullopt;
+        },
+        [](const Combination& c) -> std::optional<UsageError> {
+            if (c.verb.reach() == CtlReach::NoPort && (c.place() || c.o.lineIndex || c.o.id))
+                return conflict(std::string(c.place() ? c.placeOption() : c.o.lineIndex ? "--line" : "--id") +
+                                ": not with " + c.verb.name() + ", which lists every COM number");
+            return std::nullopt;
+        },
+        [](const Combination& c) -> std::optional<UsageError> {
+            if (c.verb.reach() == CtlReach::OnePlace && c.o.places.size() > 1)
+                return conflict(std::string(c.verb.name()) +
+                                ": runs on one place only, as it holds its port until it ends; give one "
+                                "--port N or --device PATH");
+            return std::nullopt;
+        },
+        [](const Combination& c) -> std::optional<UsageError> {
+            if (c.outputsGiven && !c.verb.takes("--outputs")) return conflict(c.onlyWith("--outputs"));
+            return std::nullopt;
+        },
+        [](const Combination& c) -> std::optional<UsageError> {
+            if (c.o.seconds > 0 && !c.verb.takes("--seconds")) return conflict(c.onlyWith("--seconds"));
+            return std::nullopt;
+        },
+        [](const Combination& c) -> std::optional<UsageError> {
+            if (c.o.allSettings && c.verb.reach() != CtlReach::EveryPort)
+                return conflict("--all-settings: only with " + alternatives(searchingVerbs()));
+            return std::nullopt;
+        },
+        [](const Combination& c) -> std::optional<UsageError> {
+            if (c.o.allSettings && c.o.lineIndex)
+                return conflict("--all-settings and --line: give one of them, not both");
+            return std::nullopt;
+        },
+        [](const Combination& c) -> std::optional<UsageError> {
+            if (c.o.id && c.verb.reach() == CtlReach::EveryPort)
+                return conflict(std::string("--id: not with ") + c.verb.name() +
+                                ", which learns the ID from the controller");
+            return std::nullopt;
+        },
+        [](const Combination& c) -> std::optional<UsageError> {
+            if (c.o.maxRecords > 0 && !c.verb.takes("--max")) return conflict(c.onlyWith("--max"));
+            return std::nullopt;
+        },
+        [](const Combination& c) -> std::optional<UsageError> {
+            if (!c.o.exportFile.empty() && !c.verb.takes("--export")) return conflict(c.onlyWith("--export"));
+            return std::nullopt;
+        },
+        [](const Combination& c) -> std::optional<UsageError> {
+            // --from, --to, --serial and --place narrow an export.
+            const CtlOptions& o = c.o;
+            if (!o.exportFile.empty() ||
+                (o.fromDate.empty() && o.toDate.empty() && o.serialFilter.empty() && o.placeFilter.empty()))
+                return std::nullopt;
+            std::vector<std::string> exports;
+            for (const std::string& name : verbsTaking("--export")) exports.push_back(name + " --export");
+            return conflict(std::string(!o.fromDate.empty()       ? "--from"
+                                        : !o.toDate.empty()       ? "--to"
+                                        : !o.serialFilter.empty() ? "--serial"
+                                                                  : "--place") +
+                            ": only with " + alternatives(exports) + ", which it narrows");
+        },
+        [](const Combination& c) -> std::optional<UsageError> {
+            const CtlOptions& o = c.o;
+            if (!o.exportFile.empty() && (c.place() || o.lineIndex || o.id || o.maxRecords > 0))
+                return conflict(std::string(c.place() ? c.placeOption() : o.lineIndex ? "--line" : o.id ? "--id" : "--max") +
+                                ": not with records --export, which reads the journal and talks to no controller; "
+                                "narrow it with --place");
+            return std::nullopt;
+        },
+        [](const Combination& c) -> std::optional<UsageError> {
+            if (!c.o.fromDate.empty() && !c.o.toDate.empty() && c.o.fromDate > c.o.toDate)
+                return UsageError{UsageProblem::BadValue, "--from " + c.o.fromDate + " is after --to " + c.o.toDate};
+            return std::nullopt;
+        },
+    };
+    return rules;
+}
+
 class Parser {
 public:
     explicit Parser(const std::vector<std::string>& words) : words_(words) {}
 
     ParsedCommandLine run() {
-        std::optional<std::string> commandWord;
+        std::optional<std::string> verbWord;
         std::vector<std::string> arguments;
         bool optionsEnded = false;
         for (next_ = 0; next_ < words_.size() && ok();) {
@@ -122,8 +532,8 @@ public:
             } else if (!optionsEnded && word.size() > 1 && word[0] == '-') {
                 option(word);
                 if (word == "--trace" && next_ < words_.size()) afterBareTrace_ = words_[next_];
-            } else if (!commandWord) {
-                commandWord = word;
+            } else if (!verbWord) {
+                verbWord = word;
             } else {
                 arguments.push_back(word);
             }
@@ -132,18 +542,24 @@ public:
 
         CtlOptions& o = result_.options;
         if (o.action != CtlOptions::Action::Run) return result_;
-        if (!commandWord)
-            return fail(UsageProblem::NoCommand, "no command given; expected one of " + commandList());
-        o.command = findCtlCommand(*commandWord);
-        if (!o.command) {
+        if (!verbWord) return fail(UsageProblem::NoCommand, "no command given; expected one of " + verbList());
+        o.verb = findVerb(*verbWord);
+        if (!o.verb) {
             fail(UsageProblem::UnknownCommand,
-                 "unknown command " + quoted(*commandWord) + "; expected one of " + commandList());
+                 "unknown command " + quoted(*verbWord) + "; expected one of " + verbList());
             return withTraceHint();
         }
-        CommandWords reader(o.command->name, arguments, o, result_.error);
-        if (o.command->readArguments) o.command->readArguments(reader);
-        else reader.atMost(0);
-        if (ok()) checkCombinations();
+        CommandWords reader(o.verb->name(), arguments, o, result_.error);
+        o.arguments = o.verb->readArguments(reader);
+        if (ok()) {
+            const Combination combination{o, *o.verb, outputsGiven_};
+            for (const CombinationRule& rule : combinationRules()) {
+                if (auto refused = rule(combination)) {
+                    result_.error = *refused;
+                    break;
+                }
+            }
+        }
         return withTraceHint();
     }
 
@@ -163,255 +579,53 @@ private:
         return result_;
     }
 
-    // The value of an option: after "=" in the same word, or the next word.
-    std::optional<std::string> value(const std::string& name, const std::optional<std::string>& inline_,
-                                     const std::string& expected) {
-        if (inline_) return inline_;
-        if (next_ < words_.size()) return words_[next_++];
-        fail(UsageProblem::MissingValue, name + ": missing its value; expected " + expected);
-        return std::nullopt;
-    }
-
     void option(const std::string& word) {
-        CtlOptions& o = result_.options;
         std::string name = word;
         std::optional<std::string> given;
         if (const auto equals = word.find('='); equals != std::string::npos && word.rfind("--", 0) == 0) {
             name = word.substr(0, equals);
             given = word.substr(equals + 1);
         }
-        const auto flagOnly = [&] {
-            if (given) fail(UsageProblem::BadValue, name + ": takes no value, got " + quoted(*given));
-        };
-        const auto bad = [&](const std::string& got, const std::string& expected) {
-            fail(UsageProblem::BadValue, name + ": expected " + expected + ", got " + quoted(got));
-        };
-
-        if (name == "--help" || name == "-h") {
-            flagOnly();
-            if (o.action == CtlOptions::Action::Run) o.action = CtlOptions::Action::Help;
-        } else if (name == "--version") {
-            flagOnly();
-            if (o.action == CtlOptions::Action::Run) o.action = CtlOptions::Action::Version;
-        } else if (name == "--json") {
-            flagOnly();
-            o.json = true;
-        } else if (name == "--all-settings") {
-            flagOnly();
-            o.allSettings = true;
-        } else if (name == "--trace") {
-            // Only the "=" form carries a file: a separate word would be taken
-            // for the command.
-            o.trace = true;
-            if (given && given->empty()) return bad("", "a file name after --trace=");
-            o.traceFile = given.value_or("");
-        } else if (name == "--port") {
-            const std::string expected =
-                "a COM number from " + comRangeText() + ", or a list of them (1,3,5), each with @LINE if it has a line setting of its own";
-            if (auto text = value(name, given, expected)) {
-                for (const std::string& item : portItems(*text)) {
-                    const PlaceText port = placeAndLine(item);
-                    const auto comNo = number(port.place, FirstComNumber, LastComNumber);
-                    if (!comNo) return bad(port.place, expected);
-                    addPlace(CtlPlace{*comNo, {}, port.lineIndex});
-                }
-            }
-        } else if (name == "--device") {
-            const std::string expected = "the path of a serial device, or rfc2217://HOST:PORT or socket://HOST:PORT, "
-                                         "with @LINE if it has a line setting of its own";
-            if (auto text = value(name, given, expected)) {
-                // A name with an @ of its own stays whole.
-                const PlaceText device = placeAndLine(*text);
-                if (device.place.empty()) return bad(*text, expected);
-                if (looksLikeNetworkUrl(device.place)) {
-                    const ParsedNetworkUrl url = parseNetworkUrl(device.place);
-                    if (!url.url) {
-                        // Usage errors are in English, as the rest of the usage.
-                        fail(UsageProblem::BadValue,
-                             name + ": " + quoted(device.place) + ": " + urlProblemText(url.problem, 0));
-                        return;
-                    }
-                }
-                addPlace(CtlPlace{0, device.place, device.lineIndex});
-            }
-        } else if (name == "--line") {
-            const std::string expected = "a line setting: an index 0 to 11 or one of " + settingsList();
-            if (auto text = value(name, given, expected)) {
-                if (auto index = lineSettingOf(*text)) o.lineIndex = *index;
-                else bad(*text, expected);
-            }
-        } else if (name == "--id") {
-            const std::string expected = "the controller ID, two characters";
-            if (auto text = value(name, given, expected)) {
-                if (text->size() == 2 && printableAscii(*text)) o.id = *text;
-                else bad(*text, expected);
-            }
-        } else if (name == "--language") {
-            const std::string expected = "en, gb or big5";
-            if (auto text = value(name, given, expected)) {
-                if (auto language = languageOf(*text)) o.language = *language;
-                else bad(*text, expected);
-            }
-        } else if (name == "--outputs") {
-            const std::string expected = "four digits 0 or 1 for DO1 to DO4, e.g. 1010";
-            if (auto text = value(name, given, expected)) {
-                if (text->size() == 4 && text->find_first_not_of("01") == std::string::npos) {
-                    o.outputs = *text;
-                    outputsGiven_ = true;
-                } else {
-                    bad(*text, expected);
-                }
-            }
-        } else if (name == "--seconds") {
-            const std::string expected = "a whole number of seconds from 1 to 604800";
-            if (auto text = value(name, given, expected)) {
-                if (auto seconds = number(*text, 1, 604800)) o.seconds = *seconds;
-                else bad(*text, expected);
-            }
-        } else if (name == "--max") {
-            const std::string expected = "a whole number of records from 1 to 1000000";
-            if (auto text = value(name, given, expected)) {
-                if (auto count = number(*text, 1, 1000000)) o.maxRecords = *count;
-                else bad(*text, expected);
-            }
-        } else if (name == "--export") {
-            const std::string expected = "a file name ending in .csv or .jsonl";
-            if (auto text = value(name, given, expected)) {
-                const auto endsWith = [&](const std::string& end) {
-                    return text->size() > end.size() && lower(text->substr(text->size() - end.size())) == end;
-                };
-                if (endsWith(".csv") || endsWith(".jsonl")) o.exportFile = *text;
-                else bad(*text, expected);
-            }
-        } else if (name == "--from" || name == "--to") {
-            const std::string expected = "a date as YYYY-MM-DD";
-            if (auto text = value(name, given, expected)) {
-                if (text->size() == 10 && clockOf(*text + " 00:00:00")) (name == "--from" ? o.fromDate : o.toDate) = *text;
-                else bad(*text, expected);
-            }
-        } else if (name == "--serial" || name == "--place") {
-            const std::string expected = name == "--serial" ? "the controller's serial number" : "a place: COMn or a device";
-            if (auto text = value(name, given, expected)) {
-                if (text->empty()) return bad(*text, expected);
-                (name == "--serial" ? o.serialFilter : o.placeFilter) = *text;
-            }
-        } else {
+        const OptionRow* row = findOption(name);
+        if (!row) {
             fail(UsageProblem::UnknownOption, "unknown option " + quoted(word) + "; see --help");
+            return;
         }
-    }
-
-    // The items of a --port list. A line setting holds commas of its own, so
-    // an item with @ takes the three words after it when its setting needs them.
-    static std::vector<std::string> portItems(const std::string& text) {
-        std::vector<std::string> words;
-        std::size_t start = 0;
-        for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
-            words.push_back(text.substr(start, comma - start));
-        words.push_back(text.substr(start));
-        std::vector<std::string> items;
-        for (std::size_t i = 0; i < words.size(); ++i) {
-            std::string item = words[i];
-            const std::size_t at = item.find('@');
-            if (at != std::string::npos && !number(item.substr(at + 1), 0, LineSettingsCount - 1))
-                for (int more = 0; more < 3 && i + 1 < words.size(); ++more) item += "," + words[++i];
-            items.push_back(item);
+        std::string value;
+        switch (row->takes) {
+        case Takes::Nothing:
+            if (given) fail(UsageProblem::BadValue, name + ": takes no value, got " + quoted(*given));
+            break;
+        case Takes::Value:
+            if (given) {
+                value = *given;
+            } else if (next_ < words_.size()) {
+                value = words_[next_++];
+            } else {
+                fail(UsageProblem::MissingValue, name + ": missing its value; expected " + row->expected);
+                return;
+            }
+            break;
+        case Takes::InlineOnly:
+            // Only the "=" form carries a file: a separate word would be
+            // taken for the command.
+            result_.options.trace = true;
+            if (given && given->empty()) {
+                fail(UsageProblem::BadValue, name + ": expected " + row->expected + ", got " + quoted(""));
+                return;
+            }
+            value = given.value_or("");
+            break;
         }
-        return items;
+        OptionValue reading(name, value, result_.options, result_.error);
+        row->read(reading);
+        outputsGiven_ = outputsGiven_ || reading.outputsGiven;
     }
 
-    // "PLACE@LINE" split at its last @, when what follows is one of the
-    // twelve line settings; otherwise the text is the place whole.
-    struct PlaceText {
-        std::string place;
-        std::optional<int> lineIndex;
-    };
-    static PlaceText placeAndLine(const std::string& text) {
-        const std::size_t at = text.rfind('@');
-        const auto index = at == std::string::npos ? std::nullopt : lineSettingOf(text.substr(at + 1));
-        if (!index) return {text, std::nullopt};
-        return {text.substr(0, at), index};
-    }
-
-    // A place once: two links on one port would only get in each other's way.
-    void addPlace(const CtlPlace& place) {
-        CtlOptions& o = result_.options;
-        for (const CtlPlace& earlier : o.places)
-            if (earlier.comNo == place.comNo && earlier.device == place.device)
-                return (void)fail(UsageProblem::Conflict, place.name() + ": given twice; each place runs once");
-        o.places.push_back(place);
-    }
-
-    void checkCombinations() {
-        const CtlOptions& o = result_.options;
-        const CtlCommandSpec& command = *o.command;
-        const std::string name = command.name;
-        const bool place = !o.places.empty();
-        const char* placeOption = place && o.places.front().comNo > 0 ? "--port" : "--device";
-        if (place && command.reach == CtlReach::EveryPort)
-            fail(UsageProblem::Conflict, std::string(placeOption) + ": not with " + name + ", which tries " + comRangeText("COM"));
-        else if (command.reach == CtlReach::NoPort && (place || o.lineIndex || o.id))
-            fail(UsageProblem::Conflict,
-                 std::string(place ? placeOption : o.lineIndex ? "--line" : "--id") + ": not with " + name +
-                     ", which lists every COM number");
-        else if (command.reach == CtlReach::OnePlace && o.places.size() > 1)
-            fail(UsageProblem::Conflict, name + ": runs on one place only, as it holds its port until it ends; give one "
-                                                "--port N or --device PATH");
-        else if (outputsGiven_ && !command.timed)
-            fail(UsageProblem::Conflict, "--outputs: only with " + commandsWhere(&CtlCommandSpec::timed));
-        else if (o.seconds > 0 && !command.timed)
-            fail(UsageProblem::Conflict, "--seconds: only with " + commandsWhere(&CtlCommandSpec::timed));
-        else if (o.allSettings && command.reach != CtlReach::EveryPort)
-            fail(UsageProblem::Conflict, "--all-settings: only with " + searchingCommands());
-        else if (o.allSettings && o.lineIndex)
-            fail(UsageProblem::Conflict, "--all-settings and --line: give one of them, not both");
-        else if (o.id && command.reach == CtlReach::EveryPort)
-            fail(UsageProblem::Conflict, "--id: not with " + name + ", which learns the ID from the controller");
-        else if (o.maxRecords > 0 && name != "records")
-            fail(UsageProblem::Conflict, "--max: only with records");
-        else if (!o.exportFile.empty() && name != "records" && name != "runs")
-            fail(UsageProblem::Conflict, "--export: only with records or runs");
-        else if (o.exportFile.empty() && (!o.fromDate.empty() || !o.toDate.empty() || !o.serialFilter.empty() ||
-                                          !o.placeFilter.empty()))
-            fail(UsageProblem::Conflict, std::string(!o.fromDate.empty() ? "--from"
-                                                     : !o.toDate.empty() ? "--to"
-                                                     : !o.serialFilter.empty() ? "--serial"
-                                                                               : "--place") +
-                                             ": only with records --export or runs --export, which it narrows");
-        else if (!o.exportFile.empty() && (place || o.lineIndex || o.id || o.maxRecords > 0))
-            fail(UsageProblem::Conflict,
-                 std::string(place ? placeOption : o.lineIndex ? "--line" : o.id ? "--id" : "--max") +
-                     ": not with records --export, which reads the journal and talks to no controller; "
-                     "narrow it with --place");
-        else if (!o.fromDate.empty() && !o.toDate.empty() && o.fromDate > o.toDate)
-            fail(UsageProblem::BadValue, "--from " + o.fromDate + " is after --to " + o.toDate);
-    }
-
-    static std::string commandList() {
+    static std::string verbList() {
         std::string list;
-        for (const auto& entry : ctlCommands()) list += (list.empty() ? "" : ", ") + std::string(entry.name);
+        for (const Verb* verb : ctlVerbs()) list += (list.empty() ? "" : ", ") + std::string(verb->name());
         return list;
-    }
-
-    // "watch or auto-test": the commands that have the flag.
-    static std::string commandsWhere(bool CtlCommandSpec::*flag) {
-        std::vector<std::string> names;
-        for (const auto& entry : ctlCommands())
-            if (entry.*flag) names.emplace_back(entry.name);
-        return alternatives(names);
-    }
-
-    static std::string searchingCommands() {
-        std::vector<std::string> names;
-        for (const auto& entry : ctlCommands())
-            if (entry.reach == CtlReach::EveryPort) names.emplace_back(entry.name);
-        return alternatives(names);
-    }
-
-    static std::string alternatives(const std::vector<std::string>& names) {
-        std::string text;
-        for (std::size_t i = 0; i < names.size(); ++i)
-            text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
-        return text;
     }
 
     const std::vector<std::string>& words_;
@@ -421,140 +635,43 @@ private:
     ParsedCommandLine result_;
 };
 
+// Lines of "  LEFT  TEXT" with LEFT in a column of its width and the text's
+// further lines under its first.
+std::string columns(const std::vector<HelpLine>& lines, std::size_t column) {
+    std::string text;
+    for (const HelpLine& line : lines) {
+        std::string left = line.option;
+        if (line.text.empty()) {
+            text.append("  ").append(left).append("\n");
+            continue;
+        }
+        left += left.size() < column ? std::string(column - left.size(), ' ') : "  ";
+        std::string help = line.text;
+        for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
+            help.insert(at + 1, std::string(column + 2, ' '));
+        text.append("  ").append(left).append(help).append("\n");
+    }
+    return text;
+}
+
 }  // namespace
 
 ParsedCommandLine parseCtlArguments(const std::vector<std::string>& words) { return Parser(words).run(); }
 
-void CommandWords::fail(UsageProblem problem, std::string text) {
-    if (ok()) error_ = {problem, std::move(text)};
-}
-
-bool CommandWords::atMost(std::size_t count) {
-    if (words_.size() > count)
-        fail(UsageProblem::ExtraArgument,
-             command_ + ": unexpected argument " + quoted(words_[count]) + (count == 0 ? "; it takes none" : ""));
-    return ok();
-}
-
-const std::string* CommandWords::one(const std::string& expected) {
-    if (words_.empty()) missing(expected);
-    return atMost(1) && ok() ? &words_[0] : nullptr;
-}
-
-void CommandWords::missing(const std::string& expected) {
-    fail(UsageProblem::MissingArgument, command_ + ": missing " + expected);
-}
-
-void CommandWords::bad(const std::string& expected, const std::string& got) {
-    fail(UsageProblem::BadValue, command_ + ": expected " + expected + ", got " + got);
-}
-
-void readClockArgument(CommandWords& words) {
-    const auto& given = words.words();
-    if (!words.atMost(2) || given.empty()) return;
-    const std::string text = given.size() == 2 ? given[0] + " " + given[1] : given[0];
-    if (auto when = clockOf(text)) words.options().clock = *when;
-    else words.bad("a date and time as YYYY-MM-DD HH:MM:SS", quoted(text));
-}
-
-namespace {
-
-// The one word a command takes, stored by accept when it is of the form expected.
-template <typename Accept>
-void readOne(CommandWords& words, const std::string& expected, Accept accept) {
-    const std::string* word = words.one(expected);
-    if (word && !accept(*word, words.options())) words.bad(expected, quoted(*word));
-}
-
-}  // namespace
-
-void readAlarmKindArgument(CommandWords& words) {
-    std::string kinds;
-    for (int k = 0; k < 7; ++k) kinds += (k ? ", " : "") + std::string(AlarmKindNames[k]);
-    readOne(words, "the alarm KIND: 0 to 6 or one of " + kinds, [](const std::string& word, CtlOptions& o) {
-        const auto kind = alarmKindOf(word);
-        if (kind) o.alarmKind = *kind;
-        return kind.has_value();
-    });
-}
-
-void readCardArgument(CommandWords& words) {
-    readOne(words, "the card ID, up to 8 printable characters", [](const std::string& word, CtlOptions& o) {
-        const bool good = word.size() <= MaxCardIdLength && printableAscii(word);
-        if (good) o.cardId = word;
-        return good;
-    });
-}
-
-void readLineSettingArgument(CommandWords& words) {
-    readOne(words, "the new line setting: an index 0 to 11 or one of " + settingsList(),
-            [](const std::string& word, CtlOptions& o) {
-                const auto index = lineSettingOf(word);
-                if (index) o.lineSetting = *index;
-                return index.has_value();
-            });
-}
-
-void readRunsArguments(CommandWords& words) {
-    if (words.atMost(0) && words.options().exportFile.empty()) words.missing("--export FILE: runs only exports the log");
-}
-
-void readSendArgument(CommandWords& words) {
-    const std::string expected =
-        "the command TEXT to put behind the controller ID, up to " + std::to_string(MaxCommandLength) + " characters";
-    const std::string* word = words.one(expected);
-    if (!word) return;
-    if (word->size() <= MaxCommandLength) words.options().text = *word;
-    else words.bad(expected, std::to_string(word->size()) + " characters");
-}
-
-std::string comRangeText(const std::string& prefix) {
-    return prefix + std::to_string(FirstComNumber) + " to " + prefix + std::to_string(LastComNumber);
-}
-
 std::string ctlHelpText() {
-    // The commands from their table: the usage in a column, the help beside it.
-    constexpr std::size_t UsageColumn = 28;
-    std::string commands;
-    for (const CtlCommandSpec& entry : ctlCommands()) {
-        std::string usage = std::string(entry.name) + (*entry.usage ? " " : "") + entry.usage;
-        usage += usage.size() < UsageColumn ? std::string(UsageColumn - usage.size(), ' ') : "  ";
-        std::string help = entry.help;
-        for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
-            help.insert(at + 1, std::string(UsageColumn + 2, ' '));
-        commands.append("  ").append(usage).append(help).append("\n");
-    }
+    // The verbs and the options from their tables, each in columns.
+    std::vector<HelpLine> verbs;
+    for (const Verb* verb : ctlVerbs())
+        verbs.push_back({verb->name() + (verb->usage().empty() ? "" : " " + verb->usage()), verb->help()});
+    std::vector<HelpLine> options;
+    for (const OptionRow& row : optionTable()) options.insert(options.end(), row.help.begin(), row.help.end());
     return "usage: qx530ctl [options] COMMAND [ARGUMENTS]\n"
            "\n"
            "commands:\n" +
-           commands +
+           columns(verbs, 28) +
            "\n"
-           "options:\n"
-           "  --port N          COM number 1..16 instead of the saved one; a list (1,3,5)\n"
-           "                    or repeated: the command runs on every place at once\n"
-           "  --device PATH     a serial device instead of a COM number; may be repeated\n"
-           "  --device URL      a port behind a network device server: rfc2217://HOST:PORT\n"
-           "                    (line setting set on the server) or socket://HOST:PORT (raw TCP)\n"
-           "  PLACE@LINE        a --port number or --device with a line setting of its own,\n"
-           "                    e.g. --port 3@38400,e,8,1\n"
-           "  --line TEXT       line setting instead of the saved one (0..11 or e.g. 19200,e,8,1)\n"
-           "  --line TEXT       scan, discover: only this line setting on every port\n"
-           "  --all-settings    scan, discover: all twelve line settings on every port (the default)\n"
-           "  --id XX           the controller ID (default: asked of the controller)\n"
-           "  --outputs XXXX    watch, auto-test: outputs DO1..DO4 to drive, e.g. 1010\n"
-           "  --seconds N       watch, auto-test: stop after N seconds\n"
-           "  --max N           records: stop after N records\n"
-           "  --export FILE     records: write the journal to FILE (.csv or .jsonl) instead\n"
-           "  --export FILE     runs: write the log of the auto tests to FILE (.csv or .jsonl)\n"
-           "  --from DATE       with --export: only from DATE on (YYYY-MM-DD)\n"
-           "  --to DATE         with --export: only up to DATE\n"
-           "  --serial TEXT     with --export: only the controller of this serial number\n"
-           "  --place NAME      with --export: only at COMn or a device\n"
-           "  --json            one JSON object per line for each result or event\n"
-           "  --trace[=FILE]    write the traffic trace to FILE (default: trace.log in the\n"
-           "                    configuration folder)\n"
-           "  --language L      en, gb or big5 (default: the window's language)\n"
-           "  --help, --version\n"
+           "options:\n" +
+           columns(options, 18) +
            "\n"
            "exit status: 0 success, 1 the controller did not answer or refused,\n"
            "             2 bad usage, 3 a port problem or a record journal that cannot be\n"

@@ -1,7 +1,5 @@
 #include "ctl/ctl_run.h"
 
-#include <cstdio>
-
 #include "base/line_settings.h"
 #include "ctl/stop_signals.h"
 #include "i18n/catalogue.h"
@@ -16,13 +14,6 @@
 #include "transport/network_url.h"
 
 namespace {
-
-std::string clockText(const std::tm& when) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", when.tm_year + 1900, when.tm_mon + 1,
-                  when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
-    return text;
-}
 
 // The settings as the window loads them: values that cannot be read keep
 // their defaults.
@@ -101,13 +92,12 @@ CtlRun::CtlRun(const CtlOptions& options, std::string configDir, CtlOutput& outp
 }
 
 CtlStatus CtlRun::run() {
-    const CtlCommandSpec& command = *options_.command;
-    // An export of the records reads the journal and talks to no controller.
-    if (!options_.exportFile.empty() && command.run == &CtlRun::records) return exportRecords();
-    const bool placed = command.reach == CtlReach::Places || command.reach == CtlReach::OnePlace;
+    const Verb& verb = *options_.verb;
+    if (const std::optional<CtlStatus> done = withoutPlace()) return *done;
+    const bool placed = verb.reach() == CtlReach::Places || verb.reach() == CtlReach::OnePlace;
     std::vector<Where> at = placed ? places() : std::vector<Where>{Where{}};
     if (at.empty()) {
-        out_.problem(ctlText(CtlText::NoPlaceSaved, language_, {command.name}));
+        out_.problem(ctlText(CtlText::NoPlaceSaved, language_, {verb.name()}));
         return CtlStatus::Usage;
     }
     if (options_.trace) {
@@ -117,13 +107,13 @@ CtlStatus CtlRun::run() {
             return CtlStatus::Usage;
         }
     }
-    if (at.size() > 1) return runOnSeveral(command, std::move(at));
+    if (at.size() > 1) return runOnSeveral(std::move(at));
     if (!at.front().device.empty()) link_.setOpener(deviceOpener(at.front().device));
     PlaceTask task{link_, at.front(), [](const Report& report) { report(); }};
     // The whole command over one network connection: the find of the ID and
     // the operation, the auto test's steps.
     const ConnectionHold hold(link_);
-    return (this->*command.run)(task);
+    return work(task);
 }
 
 std::vector<Where> CtlRun::places() const {
@@ -148,7 +138,7 @@ std::vector<Where> CtlRun::places() const {
     return at;
 }
 
-CtlStatus CtlRun::runOnSeveral(const CtlCommandSpec& command, std::vector<Where> places) {
+CtlStatus CtlRun::runOnSeveral(std::vector<Where> places) {
     // The COM map is resolved here, once: a thread opening its port neither
     // looks at the system again nor writes com-numbers.
     std::vector<DeviceOpener> openers;
@@ -161,17 +151,17 @@ CtlStatus CtlRun::runOnSeveral(const CtlCommandSpec& command, std::vector<Where>
         }
     }
     std::vector<CtlStatus> statuses(places.size(), CtlStatus::Success);
-    PlaceWork work;
-    work.count = places.size();
-    work.opener = [&openers](std::size_t index) { return openers[index]; };
-    work.trace = [this](const TraceEvent& event) { trace_.write(event); };
-    work.work = [&](std::size_t index, Link& link, const Post& post) {
+    PlaceWork threads;
+    threads.count = places.size();
+    threads.opener = [&openers](std::size_t index) { return openers[index]; };
+    threads.trace = [this](const TraceEvent& event) { trace_.write(event); };
+    threads.work = [&](std::size_t index, Link& link, const Post& post) {
         PlaceTask task{link, places[index], post};
         const ConnectionHold hold(link);
-        const CtlStatus status = (this->*command.run)(task);
+        const CtlStatus status = work(task);
         post([&statuses, index, status] { statuses[index] = status; });
     };
-    runOnPlaces(work);
+    runOnPlaces(threads);
     // Every place ran to its end; the run is as bad as its worst.
     CtlStatus status = CtlStatus::Success;
     for (CtlStatus each : statuses) status = worse(status, each);
@@ -200,6 +190,22 @@ std::optional<std::string> CtlRun::controllerIdOrReport(PlaceTask& at, const cha
         status = failed(at, failure);
     }
     return id;
+}
+
+CtlStatus CtlRun::withController(PlaceTask& at, const char* name, Message error,
+                                 const std::function<CtlStatus(const std::string& id)>& steps) {
+    CtlStatus refused = CtlStatus::Success;
+    const auto id = controllerIdOrReport(at, name, error, refused);
+    if (!id) return refused;
+    return steps(*id);
+}
+
+CtlStatus CtlRun::singleShot(PlaceTask& at, const char* name, Message error,
+                             const std::function<Shot(const std::string& id)>& operation) {
+    return withController(at, name, error, [&](const std::string& id) {
+        Shot shot = operation(id);
+        return outcomeReport(at, name, shot.outcome, std::move(shot.detail));
+    });
 }
 
 void CtlRun::report(const PlaceTask& at, std::function<CtlEvent()> make) {
@@ -278,183 +284,6 @@ CtlStatus CtlRun::outcomeReport(PlaceTask& at, const char* name, const ops::Outc
     return outcome.success ? CtlStatus::Success : failed(at, outcome.failure);
 }
 
-CtlStatus CtlRun::scan(PlaceTask& at) {
-    ops::FindInputs inputs;
-    inputs.remembered.comNo = settings_.scanCommNo;
-    inputs.remembered.lineSetting = settings_.scanBaudRate;
-    inputs.remembered.lineIndex = settings_.scanBaudRateNo;
-    if (options_.lineIndex) {
-        // Only this setting, on every port (the window's lock).
-        inputs.lockSetting = true;
-        inputs.remembered.lineIndex = *options_.lineIndex;
-        inputs.remembered.lineSetting = LineSettings[*options_.lineIndex];
-    }
-    StopSignals stop;
-    StopObserver stopAndProgress(stop, [this](int comNo, int settingNo) {
-        out_.progress(findProgressText(comNo, settingNo, language_));
-    });
-    // The place to save is stored as soon as the find has it, before the
-    // identification.
-    bool saved = false;
-    struct ScanView final : ops::ScanObserver {
-        StopObserver& find;
-        std::function<void(const ops::Scan&)> foundHere;
-        ScanView(StopObserver& findObserver, std::function<void(const ops::Scan&)> onFound)
-            : find(findObserver), foundHere(std::move(onFound)) {}
-        void progress(int comNo, int settingNo) override { find.progress(comNo, settingNo); }
-        bool stopRequested() override { return find.stopRequested(); }
-        void found(const ops::Scan& scan) override { foundHere(scan); }
-    } observer(stopAndProgress, [this, &saved](const ops::Scan& scan) {
-        if (!scan.placeToSave) return;
-        store::StoredSettings place = settings_;
-        place.scanCommNo = scan.placeToSave->comNo;
-        place.scanBaudRate = scan.placeToSave->lineSetting;
-        place.scanBaudRateNo = scan.placeToSave->lineIndex;
-        const auto backend = store::programSettingsBackend(configDir_);
-        const store::Status status = store::saveScanSettings(*backend, place);
-        saved = status.ok();
-        if (!saved) out_.problem(ctlText(CtlText::PlaceNotSaved, language_, {status.failure().reason}));
-    });
-    const ops::Scan scan = ops::scanController(at.link, inputs, observer);
-    const ops::FindResult& found = scan.find;
-
-    if (!found.found) {
-        bool anyOpened = false;
-        for (const ops::PortTry& port : found.ports) {
-            anyOpened = anyOpened || !isPortProblem(port.failure.error);
-            if (out_.json()) printPortTry(port);
-        }
-        if (!out_.json()) {
-            // What happened at each COM number, as the window lists it.
-            CtlEvent summary;
-            ScanSummaryFacts facts;
-            facts.ports = found.ports;
-            facts.stopped = found.stopped;
-            facts.beyondReach = portsBeyondReach(ComPortMap(configDir_).view(DiscoveryDetail::Names).devices);
-            if (options_.lineIndex) {
-                facts.limit = SettingLimit::LineOption;
-                facts.onlySetting = LineSettings[*options_.lineIndex];
-            }
-            summary.text = scanSummaryText(facts, language_).toStdString();
-            out_.print(summary);
-        }
-        CtlEvent result;
-        result.text = message(Message::NotFound);
-        result.json.add("event", "scan").add("success", false).add("message", result.text);
-        if (found.stopped) result.json.add("error", linkErrorName(LinkError::Stopped));
-        out_.print(result);
-        if (found.stopped) {
-            out_.problem(ctlText(CtlText::ScanStopped, language_, {stop.signalName()}));
-            return CtlStatus::ControllerFailed;
-        }
-        if (anyOpened) {
-            out_.problem(ctlText(CtlText::NothingAnswered, language_));
-            return CtlStatus::ControllerFailed;
-        }
-        // Not one port could be opened: say why for every port that exists.
-        bool told = false;
-        for (const ops::PortTry& port : found.ports) {
-            if (port.failure.error == LinkError::NoSuchPort) continue;
-            out_.problem(reason(port.failure));
-            told = true;
-        }
-        if (!told) out_.problem(noPortToScanText(configDir_, language_));
-        return CtlStatus::PortProblem;
-    }
-
-    const ops::Identity& identity = scan.identity;
-    const std::string suffix = " : #" + std::to_string(found.place.comNo) + ")";
-    const std::string text = message(identity.identified ? Message::InfoOk : Message::InfoError) + suffix;
-    Where where{found.place, {}, false};
-    where.lineIsServers = rawNetworkPort(found.place.comNo, {});
-    CtlEvent event = resultEvent("scan", identity.identified, text, where, identity.failure);
-    event.json.add("lineIndex", found.place.lineIndex).add("id", found.controllerId).add("saved", saved);
-    event.text += ctlFieldLine(CtlField::Port, placeText(found.place, {}), language_) +
-                  ctlFieldLine(CtlField::Id, found.controllerId, language_);
-    addIdentity(event, identity, language_);
-    out_.print(event);
-    return identity.identified ? CtlStatus::Success : failed(at, identity.failure);
-}
-
-CtlStatus CtlRun::info(PlaceTask& at) {
-    CtlStatus refused = CtlStatus::Success;
-    const auto id = controllerIdOrReport(at, "info", Message::NotFound, refused);
-    if (!id) return refused;
-    const ops::Identity identity = ops::identifyController(at.link, at.where.place, *id);
-    report(at, [this, where = at.where, identity, id = *id] {
-        const std::string portNo = where.device.empty() ? std::to_string(where.place.comNo) : where.device;
-        const std::string text =
-            message(identity.identified ? Message::InfoOk : Message::InfoError) + " : #" + portNo + ")";
-        CtlEvent event = resultEvent("info", identity.identified, text, where, identity.failure);
-        event.json.add("id", id);
-        event.text += ctlFieldLine(CtlField::Port, placeText(where.place, where.device), language_) +
-                      ctlFieldLine(CtlField::Id, id, language_);
-        addIdentity(event, identity, language_);
-        return event;
-    });
-    return identity.identified ? CtlStatus::Success : failed(at, identity.failure);
-}
-
-CtlStatus CtlRun::setClock(PlaceTask& at) {
-    CtlStatus refused = CtlStatus::Success;
-    const auto id = controllerIdOrReport(at, "set-clock", Message::SetDateTimeError, refused);
-    if (!id) return refused;
-    // The time sent is the one of the last attempt.
-    std::tm sent{};
-    const ops::TimeSource source = [&]() {
-        sent = options_.clock ? *options_.clock : ops::localTimeNow();
-        return sent;
-    };
-    const ops::Outcome outcome = ops::setDateTime(at.link, at.where.place, *id, source);
-    return outcomeReport(at, "set-clock", outcome, [clock = clockText(sent), this](CtlEvent& event) {
-        event.json.add("clock", clock);
-        event.text += ctlFieldLine(CtlField::Clock, clock, language_);
-    });
-}
-
-CtlStatus CtlRun::alarm(PlaceTask& at) {
-    CtlStatus refused = CtlStatus::Success;
-    const auto id = controllerIdOrReport(at, "alarm", Message::SetAlarmError, refused);
-    if (!id) return refused;
-    const int kind = options_.alarmKind;
-    const ops::Outcome outcome = ops::triggerAlarm(at.link, at.where.place, *id, kind);
-    return outcomeReport(at, "alarm", outcome, [kind, this](CtlEvent& event) {
-        event.json.add("kind", kind).add("kindName", AlarmKindNames[kind]);
-        event.text += ctlFieldLine(CtlField::Kind, AlarmKindNames[kind], language_);
-    });
-}
-
-CtlStatus CtlRun::card(PlaceTask& at) {
-    CtlStatus refused = CtlStatus::Success;
-    const auto id = controllerIdOrReport(at, "card", Message::AddReaderCardError, refused);
-    if (!id) return refused;
-    const std::string cardId = options_.cardId;
-    const ops::Outcome outcome = ops::addReaderAndCard(at.link, at.where.place, *id, cardId);
-    return outcomeReport(at, "card", outcome, [cardId, this](CtlEvent& event) {
-        event.json.add("card", cardId);
-        event.text += ctlFieldLine(CtlField::Card, cardId, language_);
-    });
-}
-
-CtlStatus CtlRun::factoryDefault(PlaceTask& at) {
-    CtlStatus refused = CtlStatus::Success;
-    const auto id = controllerIdOrReport(at, "factory-default", Message::SetFactoryDefaultError, refused);
-    if (!id) return refused;
-    // As the window: the clock first, whatever becomes of it, then the series.
-    ops::FactoryHooks hooks;
-    hooks.dateSet = [&](const ops::Outcome& clock) {
-        report(at, [this, clock, where = at.where] { return resultEvent("set-clock", clock, where); });
-    };
-    const ops::Outcome outcome = ops::factoryDefault(at.link, at.where.place, *id, hooks);
-    const bool moved = at.where.place.lineIndex != DefaultLineSettingIndex;
-    return outcomeReport(at, "factory-default", outcome, [success = outcome.success, moved, this](CtlEvent& event) {
-        if (!success) return;
-        // Only a scan stores a place; say where the controller talks now.
-        event.json.add("newLine", LineSettings[DefaultLineSettingIndex]);
-        event.text += nowTalksAtText(LineSettings[DefaultLineSettingIndex], moved);
-    });
-}
-
 std::optional<NetworkUrl> CtlRun::networkUrl(int comNo, const std::string& device) const {
     if (!device.empty()) return parseNetworkUrl(device).url;
     return PortResolver(configDir_).networkPort(comNo);
@@ -465,45 +294,3 @@ bool CtlRun::rawNetworkPort(int comNo, const std::string& device) const {
     return url && url->scheme == NetworkScheme::Raw;
 }
 
-CtlStatus CtlRun::lineSetting(PlaceTask& at) {
-    if (at.where.lineIsServers) {
-        // Nothing is sent, not even the find of the ID: the controller would
-        // change its setting and the device server would not.
-        LinkFailure fixed;
-        fixed.error = LinkError::LineSettingRefused;
-        fixed.lineSettingIsServers = true;
-        fixed.comNo = at.where.device.empty() ? at.where.place.comNo : 0;
-        fixed.device = networkUrl(at.where.place.comNo, at.where.device)->text();
-        ops::Outcome outcome;
-        outcome.message = Message::SetModuleBaudRateError;
-        outcome.failure = fixed;
-        return outcomeReport(at, "line-setting", outcome, {});
-    }
-    CtlStatus refused = CtlStatus::Success;
-    const auto id = controllerIdOrReport(at, "line-setting", Message::SetModuleBaudRateError, refused);
-    if (!id) return refused;
-    const int setting = options_.lineSetting;
-    const ops::Outcome outcome = ops::setLineSetting(at.link, at.where.place, *id, setting);
-    const bool moved = at.where.place.lineIndex != setting;
-    return outcomeReport(at, "line-setting", outcome, [success = outcome.success, setting, moved, this](CtlEvent& event) {
-        event.json.add("newLine", LineSettings[setting]);
-        if (success) event.text += nowTalksAtText(LineSettings[setting], moved);
-    });
-}
-
-CtlStatus CtlRun::send(PlaceTask& at) {
-    CtlStatus refused = CtlStatus::Success;
-    const auto id = controllerIdOrReport(at, "send", Message::TestCommandError, refused);
-    if (!id) return refused;
-    const std::string request = *id + options_.text;
-    const ops::Outcome outcome = ops::sendConsoleCommand(at.link, at.where.place, *id, options_.text);
-    return outcomeReport(at, "send", outcome, [request, frame = outcome.frame, this](CtlEvent& event) {
-        event.json.add("request", request);
-        event.text += ctlFieldLine(CtlField::Request, visibleText(request), language_);
-        if (frame.empty()) return;
-        // Shown visibly: a frame holds control characters and whatever bytes the controller sent.
-        event.json.add("reply", visibleText(frame))
-            .add("replyHex", hexText(reinterpret_cast<const uint8_t*>(frame.data()), frame.size()));
-        event.text += ctlFieldLine(CtlField::Reply, visibleText(frame), language_);
-    });
-}

@@ -1,15 +1,18 @@
 #pragma once
-// One run of qx530ctl: the stored settings and the language it uses, where
-// the controller is, the link and its trace, one command carried out over the
-// sequences the window uses, and the exit status that sums it up.
+// The runner of qx530ctl's verbs: the stored settings and the language a run
+// uses, the places it works on, the link and its trace, and the exit status
+// that sums it up. Each verb's run (ctl/verbs/) derives from it and does its
+// work at one place; the runner runs it on the place, on several at once, or
+// at none, and gives it what every verb reports with.
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "ctl/arguments.h"
+#include "ctl/options.h"
 #include "ctl/output.h"
 #include "ctl/place_threads.h"
+#include "ctl/verb.h"
 #include "i18n/ctl_texts.h"
 #include "link/link.h"
 #include "ops/sequences.h"
@@ -46,10 +49,6 @@ void addIdentity(CtlEvent& event, const ops::Identity& identity, int language);
 // When no COM number has a device: "no serial port has a COM number from 1 to 16 ...",
 // or, when the folder ports/ in configDir is there and empty, that it is the cause.
 std::string noPortToScanText(const std::string& configDir, int language);
-// A problem of com-numbers or network-ports: its words in the language on
-// standard error; for scripts also a "file-problem" event with its facts.
-void tellFileProblem(CtlOutput& out, const ConfigFileProblem& problem, int language);
-
 // A find that stops when Ctrl-C or SIGTERM asked it to, and tells where it
 // is (COM number 1..16, line setting 1..12) to whoever wants to know.
 class StopObserver final : public ops::FindObserver {
@@ -94,43 +93,36 @@ class CtlRun {
 public:
     // configDir: where the settings, the port map and the default trace file are.
     CtlRun(const CtlOptions& options, std::string configDir, CtlOutput& output);
+    virtual ~CtlRun() = default;
     CtlRun(const CtlRun&) = delete;
     CtlRun& operator=(const CtlRun&) = delete;
 
-    // The command of the options, at the place or places it needs.
+    // The verb of the options, at the place or places it needs.
     CtlStatus run();
 
-    // The commands, each reporting its results and returning the status of
-    // its place; the table of commands names them. Those that work on no one
-    // place are given the run's own link at no place. A command on several
-    // places runs on one thread per place, so these touch nothing of the run
-    // but what they read, their task's link, and the reports they deliver.
-    CtlStatus scan(PlaceTask& at);
-    CtlStatus discover(PlaceTask& at);
-    CtlStatus info(PlaceTask& at);
-    CtlStatus setClock(PlaceTask& at);
-    CtlStatus alarm(PlaceTask& at);
-    CtlStatus card(PlaceTask& at);
-    CtlStatus factoryDefault(PlaceTask& at);
-    CtlStatus lineSetting(PlaceTask& at);
-    CtlStatus send(PlaceTask& at);
-    CtlStatus watch(PlaceTask& at);
-    CtlStatus autoTest(PlaceTask& at);
-    // records; with --export the journal written to a file, no controller touched.
-    CtlStatus records(PlaceTask& at);
-    // runs --export: the auto tests' log written to a file.
-    CtlStatus runs(PlaceTask& at);
-    CtlStatus ports(PlaceTask& at);
+protected:
+    // The verb's work at one place, reporting its results and returning the
+    // status of its place. A verb that works on no one place is given the
+    // run's own link at no place. A verb on several places runs on one thread
+    // per place, so this touches nothing of the run but what it reads, its
+    // task's link, and the reports it delivers.
+    virtual CtlStatus work(PlaceTask& at) = 0;
+    // What a verb does before any place is looked at, when this time it needs
+    // none; nothing: it works at its places.
+    virtual std::optional<CtlStatus> withoutPlace() { return std::nullopt; }
+
+    // The verb's own arguments, as its reader kept them.
+    template <class Arguments>
+    const Arguments& arguments() const {
+        return static_cast<const Arguments&>(*options_.arguments);
+    }
+
     // True when the place is a raw TCP port (by its URL, or COM n's in
     // network-ports): its line setting is the device server's.
     bool rawNetworkPort(int comNo, const std::string& device) const;
     // The URL of a network port given by --device or in network-ports.
     std::optional<NetworkUrl> networkUrl(int comNo, const std::string& device) const;
-    // ports as given: the list, or an edit of the network-ports file.
-    CtlStatus portsCommand(PlaceTask& at);
 
-private:
-    CtlStatus exportRecords();
     // The lines an export skipped and the files it could not read, on standard error.
     void tellReadProblems(const std::vector<store::SkippedLine>& skipped,
                           const std::vector<store::JournalFailure>& failures);
@@ -143,28 +135,32 @@ private:
     CtlStatus watchLoop(const char* eventName, PlaceTask& at, const std::string& id, StopSignals& stop,
                         store::AutoTestRun* run, const ops::StepRunner& steps = {});
 
-    // The places given (--port, --device), each at its own line setting, else
-    // --line, else the saved one; or the place the last scan saved; none
-    // when there is neither.
-    std::vector<Where> places() const;
-    // The command on several places at once, the COM map resolved before.
-    CtlStatus runOnSeveral(const CtlCommandSpec& command, std::vector<Where> places);
-
     // --id, else the ID the controller at the place answers with.
     std::optional<std::string> controllerId(PlaceTask& at, LinkFailure& failure);
-    // The ID, or nothing after the failure was reported as the command's
+    // The ID, or nothing after the failure was reported as the verb's
     // result with `error` as its message and its exit status put in status.
     std::optional<std::string> controllerIdOrReport(PlaceTask& at, const char* name, Message error,
                                                     CtlStatus& status);
+    // The controller's ID, then the verb's steps with it; when no ID is had,
+    // the failure reported as the verb's result with `error` as its message.
+    CtlStatus withController(PlaceTask& at, const char* name, Message error,
+                             const std::function<CtlStatus(const std::string& id)>& steps);
+    // What a single-shot operation gave: its outcome and what the result
+    // adds to its event (copied: the event is made on the run's thread).
+    struct Shot {
+        ops::Outcome outcome;
+        std::function<void(CtlEvent&)> detail;
+    };
+    // A single-shot verb: the controller's ID, the one operation, its result
+    // with its details and its status.
+    CtlStatus singleShot(PlaceTask& at, const char* name, Message error,
+                         const std::function<Shot(const std::string& id)>& operation);
 
     // Delivers the event that make builds, on the thread that writes the output.
     void report(const PlaceTask& at, std::function<CtlEvent()> make);
-    // The event in the form of its place: one line prefixed by the place's
-    // name when it is one of several.
-    void print(const Where& at, CtlEvent event);
     // The window's message in this run's language (English where a language has no text).
     std::string message(Message which) const;
-    // An event with the result of a command at a place: its name, success,
+    // An event with the result of a verb at a place: its name, success,
     // the window's message, the place, and the error and reason of a failure.
     CtlEvent resultEvent(const char* name, bool success, const std::string& text, const Where& at,
                          const LinkFailure& failure) const;
@@ -182,9 +178,6 @@ private:
     CtlStatus outcomeReport(PlaceTask& at, const char* name, const ops::Outcome& outcome,
                             std::function<void(CtlEvent&)> detail);
 
-    // ports add, ports remove: the one line of COM n in network-ports.
-    CtlStatus editNetworkPorts();
-
     const CtlOptions& options_;
     std::string configDir_;
     CtlOutput& out_;
@@ -192,4 +185,15 @@ private:
     int language_ = 0;
     TraceSink trace_;
     Link link_;
+
+private:
+    // The places given (--port, --device), each at its own line setting, else
+    // --line, else the saved one; or the place the last scan saved; none
+    // when there is neither.
+    std::vector<Where> places() const;
+    // The verb on several places at once, the COM map resolved before.
+    CtlStatus runOnSeveral(std::vector<Where> places);
+    // The event in the form of its place: one line prefixed by the place's
+    // name when it is one of several.
+    void print(const Where& at, CtlEvent event);
 };

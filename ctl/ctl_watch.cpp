@@ -1,54 +1,10 @@
-// The continuous commands: the DI/DO watch and the auto test, which hold the
-// port for as long as they run and end cleanly on a stop signal.
+// The DI/DO watch that the watch and the auto test share: it holds the port
+// for as long as it runs and ends cleanly on a stop signal.
 #include "ctl/ctl_run.h"
 #include "ctl/record_keeper.h"
 #include "ctl/stop_signals.h"
 #include "i18n/journal_failures.h"
 #include "store/run_log.h"
-
-CtlStatus CtlRun::watch(PlaceTask& at) {
-    CtlStatus refused = CtlStatus::Success;
-    const auto id = controllerIdOrReport(at, "watch", Message::NotFound, refused);
-    if (!id) return refused;
-    StopSignals stop;
-    return watchLoop("watch", at, *id, stop, nullptr);
-}
-
-CtlStatus CtlRun::autoTest(PlaceTask& at) {
-    CtlStatus refused = CtlStatus::Success;
-    const auto id = controllerIdOrReport(at, "auto-test", Message::NotFound, refused);
-    if (!id) return refused;
-    StopSignals stop;
-    const ops::Place& place = at.where.place;
-    // The run log says which unit this was: it is identified first.
-    const ops::Identity identity = ops::identifyController(at.link, place, *id);
-    store::AutoTestRun log;
-    static_cast<store::ControllerSource&>(log) = sourceOf(at.where.name(), place.lineSetting, *id, &identity);
-    log.start = store::isoLocalTime(std::time(nullptr));
-    // As the window: each step shows its own outcome and the test goes on.
-    CtlStatus status = CtlStatus::Success;
-    const ops::StepRunner steps = [&](ops::AutoTestStep step, const std::function<ops::Outcome()>& run) {
-        ops::Outcome outcome = run();
-        if (step == ops::AutoTestStep::SetClock) {
-            out_.print(resultEvent("set-clock", outcome, at.where));
-        } else {
-            CtlEvent cardEvent = resultEvent("card", outcome, at.where);
-            cardEvent.json.add("card", settings_.scanCardID);
-            out_.print(cardEvent);
-        }
-        if (!outcome.success) status = worse(status, failed(at, outcome.failure));
-        return outcome;
-    };
-    log.cardId = settings_.scanCardID;
-    const CtlStatus watched = watchLoop("auto-test", at, *id, stop, &log, steps);
-    status = worse(status, watched);
-    log.end = store::isoLocalTime(std::time(nullptr));
-    if (const store::JournalFailure logged = store::appendRun(log); logged.failed()) {
-        out_.problem(runLogFailureText(logged, language_));
-        status = worse(status, CtlStatus::PortProblem);
-    }
-    return status;
-}
 
 CtlStatus CtlRun::watchLoop(const char* eventName, PlaceTask& at, const std::string& id, StopSignals& stop,
                             store::AutoTestRun* run, const ops::StepRunner& steps) {

@@ -1,6 +1,7 @@
 // qx530ctl: the controller's operations from a shell or a script, with the
 // settings of the window.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "ctl/arguments.h"
 #include "ctl/ctl_run.h"
 #include "ctl/output.h"
+#include "ctl/verb.h"
 #include "qx_version.h"
 
 namespace {
@@ -34,6 +36,6 @@ int main(int argc, char** argv) {
     case CtlOptions::Action::Run: break;
     }
     CtlOutput output(stdout, stderr, parsed.options.json);
-    CtlRun run(parsed.options, configDirectory(), output);
-    return static_cast<int>(run.run());
+    const std::unique_ptr<CtlRun> run = parsed.options.verb->start(parsed.options, configDirectory(), output);
+    return static_cast<int>(run->run());
 }

@@ -19,6 +19,14 @@ std::vector<std::string> split(const std::string& line) {
 
 ParsedCommandLine parse(const std::string& line) { return parseCtlArguments(split(line)); }
 
+// The verb's own arguments as it took them, in their canonical words: none
+// when it took none.
+std::vector<std::string> argumentWords(const ParsedCommandLine& parsed) {
+    return parsed.options.arguments ? parsed.options.arguments->words() : std::vector<std::string>{};
+}
+
+using Words = std::vector<std::string>;
+
 }  // namespace
 
 TEST(CtlArguments, UsageErrorsNameTheArgumentAndWhatIsExpected) {
@@ -147,8 +155,8 @@ TEST(CtlArguments, CommandsAndTheirArguments) {
     {
         const auto p = parse("alarm fire");
         ASSERT_TRUE(p.ok()) << p.error.text;
-        EXPECT_EQ(p.options.command, findCtlCommand("alarm"));
-        EXPECT_EQ(p.options.alarmKind, 3);
+        EXPECT_EQ(p.options.verb, findVerb("alarm"));
+        EXPECT_EQ(argumentWords(p), Words{"3"});
     }
     struct KindCase {
         const char* word;
@@ -158,7 +166,7 @@ TEST(CtlArguments, CommandsAndTheirArguments) {
         SCOPED_TRACE(c.word);
         const auto p = parseCtlArguments({"alarm", c.word});
         ASSERT_TRUE(p.ok()) << p.error.text;
-        EXPECT_EQ(p.options.alarmKind, c.kind);
+        EXPECT_EQ(argumentWords(p), Words{std::to_string(c.kind)});
     }
     struct LineCase {
         const char* word;
@@ -168,7 +176,7 @@ TEST(CtlArguments, CommandsAndTheirArguments) {
         SCOPED_TRACE(c.word);
         const auto p = parseCtlArguments({"line-setting", c.word});
         ASSERT_TRUE(p.ok()) << p.error.text;
-        EXPECT_EQ(p.options.lineSetting, c.index);
+        EXPECT_EQ(argumentWords(p), Words{std::to_string(c.index)});
     }
 
     // The date and time as one word, as two, or with a T; none: the PC clock.
@@ -177,22 +185,16 @@ TEST(CtlArguments, CommandsAndTheirArguments) {
                               {"set-clock", "2024-02-29T23:59:58"}}) {
         const auto p = parseCtlArguments(words);
         ASSERT_TRUE(p.ok()) << p.error.text;
-        ASSERT_TRUE(p.options.clock.has_value());
-        EXPECT_EQ(p.options.clock->tm_year, 124);
-        EXPECT_EQ(p.options.clock->tm_mon, 1);
-        EXPECT_EQ(p.options.clock->tm_mday, 29);
-        EXPECT_EQ(p.options.clock->tm_hour, 23);
-        EXPECT_EQ(p.options.clock->tm_min, 59);
-        EXPECT_EQ(p.options.clock->tm_sec, 58);
+        EXPECT_EQ(argumentWords(p), Words{"2024-02-29 23:59:58"});
     }
-    EXPECT_FALSE(parse("set-clock").options.clock.has_value());
+    EXPECT_EQ(argumentWords(parse("set-clock")), Words{});
 
     // A card ID and a console text go as given, an empty one too; "--" lets
     // a text start with a dash.
-    EXPECT_EQ(parseCtlArguments({"card", "12AB"}).options.cardId, "12AB");
-    EXPECT_EQ(parseCtlArguments({"card", ""}).options.cardId, "");
-    EXPECT_EQ(parseCtlArguments({"send", "--", "-x"}).options.text, "-x");
-    EXPECT_EQ(parseCtlArguments({"send", "AB"}).options.text, "AB");
+    EXPECT_EQ(argumentWords(parseCtlArguments({"card", "12AB"})), Words{"12AB"});
+    EXPECT_EQ(argumentWords(parseCtlArguments({"card", ""})), Words{""});
+    EXPECT_EQ(argumentWords(parseCtlArguments({"send", "--", "-x"})), Words{"-x"});
+    EXPECT_EQ(argumentWords(parseCtlArguments({"send", "AB"})), Words{"AB"});
 
     const auto records = parse("records --export Site.CSV --from 2026-12-01 --to 2026-12-31 --serial 00012345 "
                                "--place COM3");
@@ -206,36 +208,32 @@ TEST(CtlArguments, CommandsAndTheirArguments) {
 
     const auto ports = parse("ports --json");
     ASSERT_TRUE(ports.ok()) << ports.error.text;
-    EXPECT_EQ(ports.options.command, findCtlCommand("ports"));
+    EXPECT_EQ(ports.options.verb, findVerb("ports"));
     EXPECT_TRUE(ports.options.json);
-    EXPECT_EQ(ports.options.portsEdit, CtlOptions::PortsEdit::List);
+    EXPECT_EQ(argumentWords(ports), Words{});   // the list
 
-    // ports add/remove: the COM number in any case, the URL as written back.
+    // ports add/remove: the edit, the COM number in any case, the URL as written back.
     struct EditCase {
         const char* line;
-        CtlOptions::PortsEdit edit;
-        int comNo;
-        const char* url;   // empty: none
+        Words arguments;
     };
     const EditCase edits[] = {
-        {"ports add COM5 rfc2217://127.0.0.1:7000", CtlOptions::PortsEdit::Add, 5, "rfc2217://127.0.0.1:7000"},
-        {"ports add com16 socket://[::1]:4001 --json", CtlOptions::PortsEdit::Add, 16, "socket://[::1]:4001"},
-        {"ports remove Com1", CtlOptions::PortsEdit::Remove, 1, ""},
+        {"ports add COM5 rfc2217://127.0.0.1:7000", {"add", "COM5", "rfc2217://127.0.0.1:7000"}},
+        {"ports add com16 socket://[::1]:4001 --json", {"add", "COM16", "socket://[::1]:4001"}},
+        {"ports remove Com1", {"remove", "COM1"}},
     };
     for (const EditCase& c : edits) {
         SCOPED_TRACE(c.line);
         const auto p = parse(c.line);
         ASSERT_TRUE(p.ok()) << p.error.text;
-        EXPECT_EQ(p.options.portsEdit, c.edit);
-        EXPECT_EQ(p.options.networkComNo, c.comNo);
-        EXPECT_EQ(p.options.networkUrl ? p.options.networkUrl->text() : "", c.url);
+        EXPECT_EQ(argumentWords(p), c.arguments);
     }
 }
 
 TEST(CtlArguments, OptionsBeforeOrAfterTheCommand) {
     const auto p = parse("--port 3 watch --outputs 1010 --seconds=5 --json --id 0A --line 38400,e,8,1 --language big5");
     ASSERT_TRUE(p.ok()) << p.error.text;
-    EXPECT_EQ(p.options.command, findCtlCommand("watch"));
+    EXPECT_EQ(p.options.verb, findVerb("watch"));
     ASSERT_EQ(p.options.places.size(), 1u);
     EXPECT_EQ(p.options.places[0].comNo, 3);
     EXPECT_FALSE(p.options.places[0].lineIndex.has_value());
@@ -308,7 +306,7 @@ TEST(CtlArguments, SeveralPlacesEachWithOrWithoutALineSettingOfItsOwn) {
     }
     const auto discover = parse("discover --line 5 --json");
     ASSERT_TRUE(discover.ok()) << discover.error.text;
-    EXPECT_EQ(discover.options.command, findCtlCommand("discover"));
+    EXPECT_EQ(discover.options.verb, findVerb("discover"));
     EXPECT_EQ(discover.options.lineIndex, 5);
 }
 

@@ -5,7 +5,7 @@
 // refused must say what was wrong and name the argument at fault.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,10 +61,9 @@ bool quotesAWord(const std::string& text, const std::vector<std::string>& words)
     return false;
 }
 
-std::string twoDigits(int value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d", value);
-    return text;
+// What a verb took of its own words, in their canonical form.
+std::vector<std::string> argumentWords(const CtlOptions& o) {
+    return o.arguments ? o.arguments->words() : std::vector<std::string>{};
 }
 
 // The options as the shortest command line that asks for them, every
@@ -85,32 +84,10 @@ std::vector<std::string> canonicalWords(const CtlOptions& o) {
     if (o.language) words.insert(words.end(), {"--language", Languages[*o.language]});
     if (o.outputs != "0000") words.insert(words.end(), {"--outputs", o.outputs});
     if (o.seconds > 0) words.insert(words.end(), {"--seconds", std::to_string(o.seconds)});
-    words.insert(words.end(), {"--", o.command->name});
-    const std::string name = o.command->name;
-    if (name == "set-clock" && o.clock) {
-        const std::tm& t = *o.clock;
-        words.push_back(std::to_string(t.tm_year + 1900) + "-" + twoDigits(t.tm_mon + 1) + "-" + twoDigits(t.tm_mday) +
-                        " " + twoDigits(t.tm_hour) + ":" + twoDigits(t.tm_min) + ":" + twoDigits(t.tm_sec));
-    } else if (name == "alarm") {
-        words.push_back(std::to_string(o.alarmKind));
-    } else if (name == "card") {
-        words.push_back(o.cardId);
-    } else if (name == "line-setting") {
-        words.push_back(std::to_string(o.lineSetting));
-    } else if (name == "send") {
-        words.push_back(o.text);
-    } else if (name == "ports" && o.portsEdit != CtlOptions::PortsEdit::List) {
-        const bool adding = o.portsEdit == CtlOptions::PortsEdit::Add;
-        words.insert(words.end(), {adding ? "add" : "remove", "COM" + std::to_string(o.networkComNo)});
-        if (adding && o.networkUrl) words.push_back(o.networkUrl->text());
-    }
+    words.insert(words.end(), {"--", o.verb->name()});
+    const std::vector<std::string> own = argumentWords(o);
+    words.insert(words.end(), own.begin(), own.end());
     return words;
-}
-
-bool sameClock(const std::optional<std::tm>& a, const std::optional<std::tm>& b) {
-    if (!a || !b) return a.has_value() == b.has_value();
-    return a->tm_year == b->tm_year && a->tm_mon == b->tm_mon && a->tm_mday == b->tm_mday &&
-           a->tm_hour == b->tm_hour && a->tm_min == b->tm_min && a->tm_sec == b->tm_sec;
 }
 
 bool samePlaces(const std::vector<CtlPlace>& a, const std::vector<CtlPlace>& b) {
@@ -120,20 +97,59 @@ bool samePlaces(const std::vector<CtlPlace>& a, const std::vector<CtlPlace>& b) 
     return true;
 }
 
+// A whole decimal number within [low, high] with nothing else, as written
+// back; none otherwise.
+std::optional<int> numberIn(const std::string& text, int low, int high) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos ||
+        (text.size() > 1 && text[0] == '0'))
+        return std::nullopt;
+    const int value = std::stoi(text);
+    if (value < low || value > high) return std::nullopt;
+    return value;
+}
+
+// Each verb's own arguments within what it promises; a verb whose usage
+// shows no words of its own keeps none.
+void checkVerbArguments(const std::string& name, const std::string& usage, const std::vector<std::string>& own,
+                        std::string_view input) {
+    using fuzz::check;
+    const bool one = own.size() == 1;
+    if (name == "alarm") {
+        check(one && numberIn(own[0], 0, 6), "an alarm kind out of range", input);
+    } else if (name == "card") {
+        check(one && own[0].size() <= MaxCardIdLength && printable(own[0]), "a card ID too long or unprintable",
+              input);
+    } else if (name == "line-setting") {
+        check(one && numberIn(own[0], 0, LineSettingsCount - 1), "a new line setting out of range", input);
+    } else if (name == "send") {
+        check(one && own[0].size() <= MaxCommandLength, "a console text too long", input);
+    } else if (name == "set-clock") {
+        check(own.empty() || (one && own[0].size() == 19), "a clock that is not one date and time", input);
+    } else if (name == "ports") {
+        const bool edit = own.size() >= 2 && own[1].rfind("COM", 0) == 0 && numberIn(own[1].substr(3), 1, 16);
+        check(own.empty() || edit, "a network-ports edit without its COM number", input);
+        check(own.empty() || (own[0] == "add") == (own.size() == 3), "a URL without ports add, or ports add without one",
+              input);
+        check(own.empty() || own[0] == "add" || own[0] == "remove", "a network-ports edit neither add nor remove",
+              input);
+    } else if (usage.empty()) {
+        check(own.empty(), "arguments kept for a command that takes none", input);
+    }
+}
+
 bool sameOptions(const CtlOptions& a, const CtlOptions& b) {
-    return a.action == b.action && a.command == b.command && samePlaces(a.places, b.places) &&
+    return a.action == b.action && a.verb == b.verb && samePlaces(a.places, b.places) &&
            a.lineIndex == b.lineIndex && a.allSettings == b.allSettings && a.id == b.id && a.json == b.json &&
-           a.trace == b.trace && a.traceFile == b.traceFile && a.language == b.language && sameClock(a.clock, b.clock) &&
-           a.alarmKind == b.alarmKind && a.cardId == b.cardId && a.lineSetting == b.lineSetting && a.text == b.text &&
-           a.outputs == b.outputs && a.seconds == b.seconds && a.portsEdit == b.portsEdit &&
-           a.networkComNo == b.networkComNo && a.networkUrl == b.networkUrl;
+           a.trace == b.trace && a.traceFile == b.traceFile && a.language == b.language &&
+           (a.arguments != nullptr) == (b.arguments != nullptr) && argumentWords(a) == argumentWords(b) &&
+           a.outputs == b.outputs && a.seconds == b.seconds;
 }
 
 void checkTaken(const CtlOptions& o, std::string_view input) {
     using fuzz::check;
     if (o.action != CtlOptions::Action::Run) return;
-    check(o.command != nullptr, "a command line taken without a command", input);
-    const CtlCommandSpec& command = *o.command;
+    check(o.verb != nullptr, "a command line taken without a command", input);
+    const Verb& verb = *o.verb;
     for (const CtlPlace& place : o.places) {
         check(place.comNo == 0 ? !place.device.empty() : place.comNo >= 1 && place.comNo <= 16,
               "a place that is neither COM1..COM16 nor a device", input);
@@ -148,21 +164,13 @@ void checkTaken(const CtlOptions& o, std::string_view input) {
     check(!o.language || (*o.language >= 0 && *o.language <= 2), "a language out of range", input);
     check(!o.trace || o.traceFile.empty() || o.traceFile.find('\0') == std::string::npos, "a trace file with a NUL",
           input);
-    check(o.alarmKind >= 0 && o.alarmKind <= 6, "an alarm kind out of range", input);
-    check(o.cardId.size() <= MaxCardIdLength && printable(o.cardId), "a card ID too long or unprintable", input);
-    check(o.lineSetting >= 0 && o.lineSetting < LineSettingsCount, "a new line setting out of range", input);
-    check(o.text.size() <= MaxCommandLength, "a console text too long", input);
+    checkVerbArguments(verb.name(), verb.usage(), argumentWords(o), input);
     check(o.outputs.size() == 4 && o.outputs.find_first_not_of("01") == std::string::npos, "outputs not four bits",
           input);
     check(o.seconds >= 0 && o.seconds <= MaxSeconds, "--seconds out of range", input);
-    check(o.portsEdit == CtlOptions::PortsEdit::List ||
-              (std::string(command.name) == "ports" && o.networkComNo >= 1 && o.networkComNo <= 16),
-          "a network-ports edit without its COM number, or on another command", input);
-    check((o.portsEdit == CtlOptions::PortsEdit::Add) == o.networkUrl.has_value(),
-          "a URL without ports add, or ports add without one", input);
-    check(command.timed || (o.seconds == 0 && o.outputs == "0000"), "--seconds or --outputs on an untimed command",
-          input);
-    switch (command.reach) {
+    check(verb.takes("--seconds") || o.seconds == 0, "--seconds on an untimed command", input);
+    check(verb.takes("--outputs") || o.outputs == "0000", "--outputs on an untimed command", input);
+    switch (verb.reach()) {
     case CtlReach::NoPort:
         check(o.places.empty() && !o.lineIndex && !o.id && !o.allSettings, "a place for a command that opens none",
               input);

@@ -51,9 +51,17 @@ std::string tableLine(const PortFound* found, int language) {
     return line + (found ? found->identity.clock : head(CtlField::Clock));
 }
 
+class Discover final : public CtlRun {
+public:
+    using CtlRun::CtlRun;
+
+private:
+    CtlStatus work(PlaceTask& /*at*/) override;
+};
+
 }  // namespace
 
-CtlStatus CtlRun::discover(PlaceTask& /*at*/) {
+CtlStatus Discover::work(PlaceTask& /*at*/) {
     // The COM map resolved once, before the threads: opening a port from one
     // of them neither looks at the system again nor writes com-numbers.
     std::vector<PortFound> ports;
@@ -158,3 +166,15 @@ CtlStatus CtlRun::discover(PlaceTask& /*at*/) {
         out_.problem(noPortToScanText(configDir_, language_));
     return CtlStatus::PortProblem;
 }
+
+namespace verbs {
+
+const Verb& discover() {
+    static const VerbOf<Discover> verb({"discover", "",
+                                        "every controller on every COM number at once, at every\n"
+                                        "line setting (or --line); saves nothing",
+                                        CtlReach::EveryPort, {}});
+    return verb;
+}
+
+}  // namespace verbs
