@@ -39,6 +39,17 @@ constexpr std::array<std::array<const char*, 3>, FailureLanguages> BeyondReachPa
          "（內容、連接埠設定、進階、COM 連接埠號碼），或用 qx530ctl --device ", " 直接使用它。"},
 }};
 
+// After the COM numbers where replies came back that made no valid frame.
+const Text SharedLineRest = {
+    ": replies came back that made no valid frame: several controllers may be answering at once on this line. "
+    "The window works with one controller per COM number; qx530ctl discover --ids 01-99 finds each of them by "
+    "its ID.",
+    "：收到的回应不构成有效的帧：此线路上可能有多台控制器同时回应。窗口每个串口号只使用一台控制器；"
+    "qx530ctl discover --ids 01-99 可按 ID 逐一找到它们。",
+    "：收到的回應不構成有效的訊框：此線路上可能有多台控制器同時回應。視窗每個串口號只使用一台控制器；"
+    "qx530ctl discover --ids 01-99 可依 ID 逐一找到它們。",
+};
+
 ScanReasonLines::Kind kindOf(const LinkFailure& failure) {
     if (failure.error == LinkError::NoSuchPort) return ScanReasonLines::Kind::Missing;
     if (failure.failed() && isPortProblem(failure.error)) return ScanReasonLines::Kind::PortProblem;
@@ -46,16 +57,18 @@ ScanReasonLines::Kind kindOf(const LinkFailure& failure) {
 }
 
 // The last failure of each COM number, in the order the numbers were first
-// tried; one that always opened shows that no controller answered.
+// tried; one that always opened shows that no controller answered. Replies
+// that made no valid frame at any of its tries mark the number.
 std::vector<ops::PortTry> lastOfEach(const std::vector<ops::PortTry>& ports) {
     std::vector<ops::PortTry> last;
     for (const ops::PortTry& tried : ports) {
         auto line = std::find_if(last.begin(), last.end(), [&](const ops::PortTry& l) { return l.comNo == tried.comNo; });
         if (line == last.end()) {
             last.push_back(tried);
-        } else if (tried.failure.failed()) {
-            line->failure = tried.failure;
+            continue;
         }
+        if (tried.failure.failed()) line->failure = tried.failure;
+        line->garbledReply = line->garbledReply || tried.garbledReply;
     }
     return last;
 }
@@ -77,15 +90,21 @@ void ScanReasonLines::addPorts(const std::vector<ops::PortTry>& ports, int langu
     std::vector<Group> groups;
     for (ops::PortTry port : lastOfEach(ports)) {
         port.failure.comNo = port.comNo;
+        // Replies that made no valid frame say more than how the last try
+        // ended: the line is likely shared, and only a survey by ID reaches it.
+        const bool shared = port.garbledReply;
         // A missing port is told without advice: most numbers have no device.
         const std::string text = failureText(port.failure, language, port.failure.error != LinkError::NoSuchPort);
         const std::string label = "COM" + std::to_string(port.comNo);
-        const std::string rest = text.rfind(label, 0) == 0 ? text.substr(label.size()) : ": " + text;
+        const std::string rest = shared                        ? std::string(SharedLineRest[column(language)])
+                                 : text.rfind(label, 0) == 0 ? text.substr(label.size())
+                                                             : ": " + text;
         // A reason that names the port's device is its own; the others are shared.
-        const bool own = !port.failure.device.empty();
+        const bool own = !shared && !port.failure.device.empty();
         auto group = own ? groups.end()
                          : std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.rest == rest; });
-        if (group == groups.end()) group = groups.insert(groups.end(), Group{kindOf(port.failure), rest, {}});
+        if (group == groups.end())
+            group = groups.insert(groups.end(), Group{shared ? Kind::SharedLine : kindOf(port.failure), rest, {}});
         group->numbers.push_back(port.comNo);
     }
     for (const Group& group : groups) add(group.kind, comRanges(group.numbers) + group.rest);
@@ -99,7 +118,8 @@ std::string ScanReasonLines::text() const {
 
 bool ScanReasonLines::leadsWithAction() const {
     return std::any_of(lines_.begin(), lines_.end(), [](const auto& line) {
-        return line.first == Kind::Setup || line.first == Kind::PortProblem || line.first == Kind::OneSetting;
+        return line.first == Kind::Setup || line.first == Kind::PortProblem || line.first == Kind::SharedLine ||
+               line.first == Kind::OneSetting;
     });
 }
 

@@ -34,6 +34,7 @@ public:
         Stopped,       // the person stopped the scan
         Setup,         // the map of COM numbers keeps ports out of reach
         PortProblem,   // a port that exists and could not be used: permission, in use, ...
+        SharedLine,    // replies that made no valid frame: several controllers on one line, and how to reach them
         OneSetting,    // only one line setting was tried, and how to try all twelve
         NoAnswer,      // ports that opened where nothing (or nothing sound) answered
         Missing,       // COM numbers with no device
@@ -44,7 +45,7 @@ public:
     void addPorts(const std::vector<ops::PortTry>& ports, int language);
     std::string text() const;   // lines joined by '\n'
     // A line the person can act on leads: a map to change, a port problem to
-    // fix, a setting limit to lift.
+    // fix, a shared line to survey by ID, a setting limit to lift.
     bool leadsWithAction() const;
 
 private:

@@ -13,14 +13,28 @@ constexpr int QuickTries = 3, TriesPerSetting = 2;
 
 bool findReply(Link& link) { return replyHasLength(link, link.send(cmd::findController()), reply::AcFrameLength); }
 
+// The last exchange brought bytes that made no valid frame: a frame whose CRC
+// does not match, one without its structure, or bytes that never ended one.
+bool replyGarbled(const Link& link) {
+    switch (link.lastFailure().error) {
+    case LinkError::BadCrc:
+    case LinkError::WrongStructure:
+    case LinkError::Overflow: return true;
+    case LinkError::NoReply: return link.rxPos() > 0;
+    default: return false;
+    }
+}
+
 // Up to `tries` finds on the open port; false also when a stop was asked for.
-bool tryFind(Link& link, int tries, FindObserver& observer, bool& stopped) {
+// garbled is set when a try's reply made no valid frame.
+bool tryFind(Link& link, int tries, FindObserver& observer, bool& stopped, bool& garbled) {
     for (int tryNo = 0; tryNo < tries; ++tryNo) {
         if (observer.stopRequested()) {
             stopped = true;
             return false;
         }
         if (findReply(link)) return true;
+        garbled = garbled || replyGarbled(link);
     }
     return false;
 }
@@ -54,7 +68,8 @@ PlaceFind findAtPlace(Link& link, const Place& place, FindObserver& observer) {
     find.failure = port.open(place.comNo, place.lineSetting);
     if (find.failure.failed()) return find;
     observer.portOpened(place.comNo);
-    find.found = tryFind(link, QuickTries, observer, find.stopped);
+    bool garbled = false;   // the full scan of the port tells it
+    find.found = tryFind(link, QuickTries, observer, find.stopped, garbled);
     if (find.found) {
         find.controllerId = reply::controllerId(link.lastReply());
         return find;
@@ -96,7 +111,7 @@ PortFind findOnPort(Link& link, int comNo, int onlySetting, FindObserver& observ
             break;
         }
         observer.portOpened(comNo);
-        if (tryFind(link, TriesPerSetting, observer, find.stopped)) {
+        if (tryFind(link, TriesPerSetting, observer, find.stopped, find.tried.garbledReply)) {
             find.found = true;
             find.place = placeAt(comNo, index);
             find.controllerId = reply::controllerId(link.lastReply());

@@ -76,6 +76,10 @@ public:
 struct PortTry {
     int comNo = 0;
     LinkFailure failure;   // error None: opened, but no controller answered
+    // At some setting where nothing answered cleanly, bytes came back that
+    // made no valid frame (a bad CRC, a broken frame, bytes without an end):
+    // what several controllers answering the find at once on one line give.
+    bool garbledReply = false;
 };
 
 struct FindResult {

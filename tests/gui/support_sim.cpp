@@ -12,12 +12,19 @@ SimBench::~SimBench() {
     controllers_.clear();
 }
 
-sim::SimController& SimBench::addController(int com, int setting, const std::string& id) {
+sim::SimController& SimBench::addController(int com, int setting, const std::string& id,
+                                            const std::vector<std::string>& alsoOnLine) {
     sim::Options options;
     options.configDir = home_.folder().toStdString();
     options.comNumber = com;
     options.controllerId = id;
     options.settingIndex = setting;
+    for (const std::string& other : alsoOnLine) {
+        sim::Identity identity = options;
+        identity.controllerId = other;
+        identity.serial = "000900" + other;
+        options.alsoOnLine.push_back(identity);
+    }
     controllers_.push_back(std::make_unique<sim::SimController>(options));
     if (!controllers_.back()->start()) qFatal("simulated controller did not start");
     return *controllers_.back();

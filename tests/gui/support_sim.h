@@ -24,8 +24,10 @@ public:
     SimBench(const SimBench&) = delete;
     SimBench& operator=(const SimBench&) = delete;
 
-    // A simulated controller linked as COM<com>, at line setting <setting>.
-    sim::SimController& addController(int com = 3, int setting = 5, const std::string& id = "01");
+    // A simulated controller linked as COM<com>, at line setting <setting>;
+    // with alsoOnLine, a line of several controllers: these IDs answer beside it.
+    sim::SimController& addController(int com = 3, int setting = 5, const std::string& id = "01",
+                                      const std::vector<std::string>& alsoOnLine = {});
 
     // settings.reg with the given value lines (e.g. "\"ScanCommNo\"=dword:00000003").
     void writeSettings(const QStringList& valueLines) { home_.writeValues(valueLines); }

@@ -37,6 +37,7 @@ private slots:
     void lockedScanTriesOnlyTheRememberedSetting();
     void lockedScanThatFindsNothingSaysWhyBesideTheWindow();
     void anEmptyMapByHandLeadsTheReason();
+    void sharedLineSaysWhyNothingWasFoundAndHowToReachIt();
     void findReplyOfWrongLengthIsNoFind();
     void silentSerialNumberStillIdentifies();
     void modelReadFailingOnceOrTwice_data();
@@ -211,6 +212,62 @@ void ScanTest::anEmptyMapByHandLeadsTheReason() {
                                  "number: remove the folder"),
              qPrintable(lines[0]));
     QCOMPARE(lines[1], QString("COM1-16: no such port"));
+}
+
+// Three controllers on one line all answer the find at once and their replies
+// collide: the scan finds nothing, sends what it always sends, and its reason
+// says that several controllers may share COM3 and how to reach them, in each
+// language, at once beside the window.
+void ScanTest::sharedLineSaysWhyNothingWasFoundAndHowToReachIt() {
+    SimBench bench;
+    auto& line = bench.addController(3, 5, "01", {"02", "17"});
+    TfrmModule& form = bench.window();
+    ui(form).chkLock->setChecked(false);
+    form.btnScanClick();
+    QCOMPARE(bench.status(), QString("Controller Not Find"));
+    QVERIFY(!form.session().controllerFound());
+    QCOMPARE(toList(line.payloads()), toList(Payloads(24, "00AC")));   // two tries at each of twelve settings
+
+    const QString note = ui(form).pnMsg->toolTip();
+    QCOMPARE(ui(form).pnMsg->accessibleDescription(), note);
+    QCOMPARE(note.split('\n'),
+             QStringList({"COM3: replies came back that made no valid frame: several controllers may be answering at "
+                          "once on this line. The window works with one controller per COM number; qx530ctl "
+                          "discover --ids 01-99 finds each of them by its ID.",
+                          "COM1-2, COM4-16: no such port"}));
+    bool shown = false;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        shown = shown || (top->inherits("QTipLabel") && top->isVisible());
+    QVERIFY2(shown, "the reason did not pop up");
+
+    // With the box ticked only 19200,e,8,1 is tried, where they collide: the
+    // shared line still leads, before the setting limit.
+    const struct {
+        void (TfrmModule::*choose)();
+        const char* shared;
+        const char* limit;
+    } languages[] = {
+        {&TfrmModule::btnGBClick, "COM3：收到的回应不构成有效的帧：此线路上可能有多台控制器同时回应。",
+         "只尝试了通讯设定 19200,e,8,1"},
+        {&TfrmModule::btnBIG5Click, "COM3：收到的回應不構成有效的訊框：此線路上可能有多台控制器同時回應。",
+         "只嘗試了通訊設定 19200,e,8,1"},
+    };
+    ui(form).chkLock->setChecked(true);
+    for (const auto& language : languages) {
+        (form.*language.choose)();
+        line.clearLog();
+        form.btnScanClick();
+        QVERIFY(!form.session().controllerFound());
+        QCOMPARE(toList(line.payloads()), toList(Payloads(2, "00AC")));
+        const QString shared = ui(form).pnMsg->toolTip();
+        QCOMPARE(ui(form).pnMsg->accessibleDescription(), shared);
+        const QStringList lines = shared.split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith(QString::fromUtf8(language.shared)), qPrintable(lines[0]));
+        QVERIFY2(lines[0].contains("qx530ctl discover --ids 01-99"), qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(QString::fromUtf8(language.limit)), qPrintable(lines[1]));
+        QVERIFY2(lines[2].startsWith("COM1-2, COM4-16"), qPrintable(lines[2]));
+    }
 }
 
 void ScanTest::findReplyOfWrongLengthIsNoFind() {

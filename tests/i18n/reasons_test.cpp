@@ -320,6 +320,56 @@ TEST(ScanSummary, OneSettingTriedLeadsWhereAPortOpened) {
     }
 }
 
+// Replies that made no valid frame at a COM number say that several
+// controllers may share its line and how to reach them, whatever the port's
+// last try ended with; the line comes after a port problem and before the
+// setting limit, and is worth showing at once.
+TEST(ScanSummary, GarbledRepliesSayTheLineMayBeSharedAndHowToReachIt) {
+    LinkFailure permission = failureOf(LinkError::PermissionDenied);
+    permission.device = "/dev/ttyUSB0";
+    permission.group = "dialout";
+    const LinkFailure noReply = failureOf(LinkError::NoReply);
+    const LinkFailure missing = failureOf(LinkError::NoSuchPort);
+    ScanSummaryFacts facts;
+    // COM3 garbled at one try and silent at a later one; COM5 garbled with a bad CRC last.
+    facts.ports = {{1, missing},         {2, permission}, {3, noReply, true}, {3, noReply},
+                   {4, noReply},         {5, failureOf(LinkError::BadCrc), true}};
+    for (int n = 6; n <= 16; ++n) facts.ports.push_back({n, missing});
+    facts.limit = SettingLimit::BoxTicked;
+    facts.onlySetting = "19200,e,8,1";
+
+    const ScanSummary made = scanSummary(facts, English);
+    EXPECT_TRUE(made.leadsWithAction);
+    const auto lines = made.text.split('\n');
+    ASSERT_EQ(lines.size(), 5) << made.text.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("COM2 = /dev/ttyUSB0: permission denied")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1].toStdString(),
+              "COM3, COM5: replies came back that made no valid frame: several controllers may be answering at once "
+              "on this line. The window works with one controller per COM number; qx530ctl discover --ids 01-99 "
+              "finds each of them by its ID.");
+    EXPECT_TRUE(lines[2].startsWith("Only the line setting 19200,e,8,1")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("COM4: no reply in time")) << lines[3].toStdString();
+    EXPECT_EQ(lines[4].toStdString(), "COM1, COM6-16: no such port");
+
+    const std::pair<int, const char*> shared[] = {
+        {Simplified, "COM3, COM5：收到的回应不构成有效的帧：此线路上可能有多台控制器同时回应。"},
+        {Traditional, "COM3, COM5：收到的回應不構成有效的訊框：此線路上可能有多台控制器同時回應。"},
+    };
+    for (const auto& [language, start] : shared) {
+        SCOPED_TRACE(language);
+        const std::string line = scanSummary(facts, language).text.split('\n')[1].toStdString();
+        EXPECT_EQ(line.rfind(start, 0), 0u) << line;
+        EXPECT_TRUE(contains(line, "qx530ctl discover --ids 01-99")) << line;
+    }
+
+    // Alone, it still leads: the person can act on it.
+    ScanSummaryFacts alone;
+    alone.ports = {{3, noReply, true}};
+    EXPECT_TRUE(scanSummary(alone, English).leadsWithAction);
+    alone.ports[0].garbledReply = false;
+    EXPECT_FALSE(scanSummary(alone, English).leadsWithAction);
+}
+
 // Windows ports numbered above 16 lead a scan that found nothing, with both
 // ways to reach them, in each language; the port list says the same.
 TEST(ScanSummary, PortsBeyondSixteenSayHowToReachThem) {

@@ -26,6 +26,7 @@ struct ControllerScript {
     int comNo = 3;                          // where the controller listens
     std::string lineSetting = LineSettings[DefaultLineSettingIndex];
     std::map<std::string, std::string> replies;   // command letters -> reply payload; none: silent
+    std::map<std::string, std::vector<uint8_t>> rawReplies;   // command letters -> bytes as they are; before replies
     std::vector<int> missingPorts;          // COM numbers without a device
     std::vector<std::string> refusedSettings;   // line settings every port refuses at open
     std::vector<int> fixedPorts;            // ports whose line setting is not ours to choose (raw network)
@@ -87,6 +88,10 @@ private:
         next_ = 0;
         // Behind a fixed port the line is always at the controller's setting.
         if (comNo_ != script_.comNo || (!fixed_ && lineSetting_ != script_.lineSetting)) return;
+        if (const auto raw = script_.rawReplies.find(commandOf(payload)); raw != script_.rawReplies.end()) {
+            reply_ = raw->second;
+            return;
+        }
         const auto found = script_.replies.find(commandOf(payload));
         if (found != script_.replies.end()) reply_ = buildReplyFrame(found->second);
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "i18n/failures.h"
 #include "link/commands.h"
@@ -184,6 +185,52 @@ TEST(Find, NothingFoundSaysWhatHappenedAtEachPort) {
     const ops::FindResult unlocked = ops::findController(all.link, {ops::Place{}, false}, observer);
     EXPECT_FALSE(unlocked.found);
     EXPECT_EQ(all.script.requests.size(), 12u * 2u);   // no quick try without a place; every setting twice
+}
+
+// Replies to the find that make no valid frame, as several controllers
+// answering at once on one line give, mark the COM number where they came; a
+// silent port, or one that answered with a valid frame of the wrong length,
+// is not marked. The scan's wire stays the same: every setting twice.
+TEST(Find, GarbledRepliesMarkTheirComNumberAndTheScanGoesOn) {
+    std::vector<uint8_t> badCrc = buildReplyFrame("00AC01");
+    badCrc[badCrc.size() - 2] = badCrc[badCrc.size() - 2] == '0' ? '1' : '0';   // a CRC digit changed
+    const std::vector<uint8_t> noFrameStart = {'0', '1', 'A', 'C', '0', '1', EOT, '1', '2', '3', '4', CR};
+    const std::vector<uint8_t> neverEnded = {ETX, '0', '0', 'A', 'C', '0', '1', '0', '2'};
+    std::vector<uint8_t> wrongLength = buildReplyFrame("00AC0102");
+    struct Case {
+        const char* name;
+        std::optional<std::vector<uint8_t>> reply;   // none: silent
+        bool garbled;
+        LinkError last;   // the port's last failure: its last setting, where the controller is silent
+    };
+    const Case cases[] = {
+        {"bad CRC", badCrc, true, LinkError::NoReply},
+        {"no frame start", noFrameStart, true, LinkError::NoReply},
+        {"bytes without an end", neverEnded, true, LinkError::NoReply},
+        {"valid frame of the wrong length", wrongLength, false, LinkError::NoReply},
+        {"silent", std::nullopt, false, LinkError::NoReply},
+    };
+    NoStop observer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;   // COM3 answers at 19200,e,8,1 only; COM4 is silent; no other port
+        if (c.reply) rig.script.rawReplies["AC"] = *c.reply;
+        for (int port = 1; port <= 16; ++port)
+            if (port != 3 && port != 4) rig.script.missingPorts.push_back(port);
+        const ops::FindResult nothing = ops::findController(rig.link, {ops::Place{}, false}, observer);
+        EXPECT_FALSE(nothing.found);
+        ASSERT_EQ(nothing.ports.size(), 16u);
+        EXPECT_EQ(nothing.ports[2].garbledReply, c.garbled);
+        EXPECT_EQ(nothing.ports[2].failure.error, c.last);
+        EXPECT_FALSE(nothing.ports[3].garbledReply);
+        for (const ops::PortTry& port : nothing.ports) {
+            if (port.comNo != 3 && port.comNo != 4) {
+                EXPECT_FALSE(port.garbledReply) << port.comNo;
+            }
+        }
+        EXPECT_EQ(rig.script.requests.size(), 2u * 12u * 2u);
+        for (const Request& request : rig.script.requests) EXPECT_EQ(request.payload, "00AC");
+    }
 }
 
 TEST(Find, StopEndsAfterTheTryUnderWay) {
