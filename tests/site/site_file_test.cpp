@@ -17,9 +17,9 @@ PlaceAddress address(int comNo, std::string device, std::optional<int> line, std
 
 TEST(SiteFile, PlacesAreReadInTheirOrderWithTheirOwnSettingsAndIds) {
     const SiteFile site = parseSiteFile(
-        "# a building\n"
+        "# a building, caf\xc3\xa9 \xcf\xa3\n"
         "[[place]]\n"
-        "name = \"Main door\"\n"
+        "name = \"Main door, caf\xc3\xa9 \xcf\xa3\"\n"
         "port = \"COM128\"\n"
         "line = \"9600,N,8,1\"\n"
         "id = \"17\"\n"
@@ -38,16 +38,23 @@ TEST(SiteFile, PlacesAreReadInTheirOrderWithTheirOwnSettingsAndIds) {
         "[[place]]\n"
         "name = \"Car park B, second\"\n"
         "port = \"rfc2217://192.0.2.10:4001\"\n"
-        "id = \"18\"\n");
+        "id = \"18\"\n"
+        "note = \"\"\"\\\n[=\n[[&\"\"\"  # not headers: inside a string\n");
     ASSERT_TRUE(site.ok()) << siteFileProblemText(site.problems.front(), "site.toml", 0);
     const std::vector<SitePlace> expected = {
-        {"Main door", address(128, "", 2, "17"), "QX530RM3 03.20-01, serial 00012345"},
+        {"Main door, caf\xc3\xa9 \xcf\xa3", address(128, "", 2, "17"), "QX530RM3 03.20-01, serial 00012345"},
         {"Car park B", address(0, "rfc2217://192.0.2.10:4001", 7, ",@"), ""},
         {"门口 Nord", address(0, "/dev/ttyUSB0", std::nullopt, ""), ""},
-        {"Car park B, second", address(0, "rfc2217://192.0.2.10:4001", std::nullopt, "18"), ""},
+        {"Car park B, second", address(0, "rfc2217://192.0.2.10:4001", std::nullopt, "18"), "[=\n[[&"},
     };
     EXPECT_EQ(site.places, expected);
     EXPECT_TRUE(parseSiteFile("").ok());   // no places is a site of none
+    // After a line-ending backslash, the blanks go and the first other
+    // character stays, whichever it is.
+    const SiteFile trimmed =
+        parseSiteFile("[[place]]\nname = \"A\"\nport = \"COM1\"\nnote = \"\"\"x\\\n   \xcf\xa3\"\"\"\n");
+    ASSERT_TRUE(trimmed.ok());
+    EXPECT_EQ(trimmed.places[0].note, "x\xcf\xa3");
 }
 
 TEST(SiteFile, EachFaultIsNamedWithItsLineAndColumnAndNoPlaceIsGiven) {
@@ -61,6 +68,20 @@ TEST(SiteFile, EachFaultIsNamedWithItsLineAndColumnAndNoPlaceIsGiven) {
     const Case cases[] = {
         {"not TOML", "[[place]]\nname = \"A\nport = \"COM1\"\n", SiteFileError::Syntax, 2, 10, nullptr},
         {"not UTF-8", "[[place]]\nname = \"\xff\"\nport = \"COM1\"\n", SiteFileError::Syntax, 2, 8, nullptr},
+        // Headers the parser would take into its key reader: refused before it.
+        {"header without a key", "[=[place]]\nname = \"A\"\n", SiteFileError::Syntax, 1, 2, nullptr},
+        {"list header without a key", "# x\n  [[ &\n", SiteFileError::Syntax, 2, 6, nullptr},
+        {"header without a key after a byte order mark", "\xef\xbb\xbf [{\n", SiteFileError::Syntax, 1, 4, nullptr},
+        {"header of three brackets", "[[[1]]]\n", SiteFileError::Syntax, 1, 3, nullptr},
+        // Characters outside ASCII where a blank may stand.
+        {"key outside ASCII", "[[place]]\nnam\xc3\xa9 = \"A\"\n", SiteFileError::Syntax, 2, 4, nullptr},
+        {"after a value", "[[place]]\nline = 5\xcf\xa3\n", SiteFileError::Syntax, 2, 9, nullptr},
+        {"escape of a character outside ASCII", "[[place]]\nnote = \"\"\"\\\xc3\xa9\"\"\"\n",
+         SiteFileError::Syntax, 2, 12, nullptr},
+        {"ideographic comma after a value", "[[place]]\nname = \"A\"\xe3\x80\x81\n", SiteFileError::Syntax, 2, 11, nullptr},
+        {"private-use character", "[[place]]\nname = \"\xee\x80\x81\"\n", SiteFileError::Syntax, 2, 9, nullptr},
+        {"brace closing an array", "[[place]]\nname = \"A\"\nport = \"COM1\"\nnote = [ [1, }\n", SiteFileError::Syntax,
+         4, 14, nullptr},
         {"unknown top key", "title = \"x\"\n", SiteFileError::UnknownKey, 1, 1, "title"},
         {"unknown key in a place", "[[place]]\nname = \"A\"\nport = \"COM1\"\n  baud = 9600\n", SiteFileError::UnknownKey,
          4, 3, "baud"},
@@ -128,7 +149,7 @@ TEST(SiteFile, WrittenFileReadsBackAsTheSamePlaces) {
     const std::vector<SitePlace> places = {
         {"Main door", address(3, "", 5, "01"), foundNote("QX530RM3", "03.20-01", "00012345")},
         {"Car park \"B\" \\ east", address(0, "socket://[2001:db8::1]:4002", 0, "\"\\"), "line one\nline two\ttab"},
-        {"门口", address(9999, "", std::nullopt, ""), ""},
+        {"门口", address(9999, "", std::nullopt, ""), "caf\xc3\xa9\xe3\x80\x81\xe2\xb1\x9e \xef\xac\xa6 \xef\xbb\xbe"},   // U+3001, U+2C5E, U+FB26, U+FEFE
         {foundName(address(0, "/dev/ttyUSB0", 11, "A1")), address(0, "/dev/ttyUSB0", 11, "A1"), "\x7f"},
     };
     const std::string text = siteFileText(places);
