@@ -52,6 +52,8 @@ IdRangeResult parseIdRange(const std::string& text) {
             const std::string item = text.substr(start, 5);
             if (!decimal(first) || !decimal(last)) return fault(IdRangeProblem::RangeNotDecimal, start, item);
             if (valueOf(first) > valueOf(last)) return fault(IdRangeProblem::RangeBackwards, start, item);
+            // 00-00 would ask nothing at all.
+            if (valueOf(last) == 0) return fault(IdRangeProblem::FindAddress, start, item);
             for (int n = std::max(1, valueOf(first)); n <= valueOf(last); ++n) add(twoDigits(n));
             at += 3;
         } else {
@@ -72,7 +74,7 @@ std::string idRangeProblemText(const IdRangeResult& result) {
     case IdRangeProblem::Empty: return "no IDs given: write a range such as 01-99 or a list such as 01,02,17";
     case IdRangeProblem::ShortItem: return item + where + ": an ID is two characters";
     case IdRangeProblem::NotAnId: return item + where + ": an ID is two printable ASCII characters";
-    case IdRangeProblem::FindAddress: return "00" + where + ": 00 is the find address and is never asked";
+    case IdRangeProblem::FindAddress: return item + where + ": 00 is the find address and is never asked";
     case IdRangeProblem::RangeNotDecimal: return item + where + ": a range runs between two decimal IDs, such as 01-99";
     case IdRangeProblem::RangeBackwards: return item + where + ": a range runs from the lower ID to the higher";
     case IdRangeProblem::NoSeparator:

@@ -22,7 +22,7 @@ enum class IdRangeProblem {
     Empty,            // nothing given
     ShortItem,        // the text ends within an ID: fewer than two characters left
     NotAnId,          // a character that is not printable ASCII
-    FindAddress,      // 00 named alone: it is the find address, never asked
+    FindAddress,      // 00 named alone, or the range 00-00: it is the find address, never asked
     RangeNotDecimal,  // a range with an end that is not two decimal digits
     RangeBackwards,   // a range whose first end is above its last
     NoSeparator,      // after an item, something other than "," or the end

@@ -54,6 +54,7 @@ TEST(IdRange, RefusedFormsNameTheItemAndWhere) {
         {"01,\xc3\xa9", P::NotAnId, 3, "\xc3\xa9"},
         {"00", P::FindAddress, 0, "00"},
         {"01,00,02", P::FindAddress, 3, "00"},
+        {"01,00-00", P::FindAddress, 3, "00-00"},            // a range of nothing but 00
         {"A1-B2", P::RangeNotDecimal, 0, "A1-B2"},
         {"01-9A", P::RangeNotDecimal, 0, "01-9A"},
         {"20-10", P::RangeBackwards, 0, "20-10"},
