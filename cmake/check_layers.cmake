@@ -3,7 +3,8 @@
 # and the folders it is built on.
 #   cmake -DSOURCE_DIR=<tree> -P cmake/check_layers.cmake
 # The layers, lowest first: base; link (the protocol); transport (the byte
-# devices); ports (what a COM number opens) and store; ops and sim; i18n;
+# devices); ports (what a COM number opens) and store; site (the site file,
+# over both); ops and sim; i18n;
 # trace; res; app and ctl on top. tests/, bench/ and tools/ may include
 # anything.
 #
@@ -17,14 +18,15 @@ set(allowed_link      base link)
 set(allowed_transport base link transport)
 set(allowed_ports     base link transport ports)
 set(allowed_store     base store)
+set(allowed_site      base link transport ports store site)
 set(allowed_ops       base link ports ops)
 set(allowed_sim       base link sim)
-set(allowed_i18n      base link transport ports store ops i18n)
+set(allowed_i18n      base link transport ports store site ops i18n)
 set(allowed_trace     base link i18n trace)
 set(allowed_res       res)
-set(allowed_app       base link transport ports store ops i18n trace res app)
-set(allowed_ctl       base link transport ports store ops i18n trace ctl)
-set(layers base link transport ports store ops sim i18n trace res app ctl)
+set(allowed_app       base link transport ports store site ops i18n trace res app)
+set(allowed_ctl       base link transport ports store site ops i18n trace ctl)
+set(layers base link transport ports store site ops sim i18n trace res app ctl)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layers: give -DSOURCE_DIR=<source tree>")
