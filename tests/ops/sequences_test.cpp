@@ -612,15 +612,15 @@ TEST(Scan, OnlyAFindByTheFullScanGivesAPlaceToSave) {
         rig.script.comNo = c.controllerCom;
         if (c.answers) rig.script.replies = answeringEverything(Id);
         struct Seen final : ops::ScanObserver {
-            ControllerRig* rig = nullptr;
+            explicit Seen(const ControllerRig& watched) : rig(watched) {}
+            const ControllerRig& rig;
             std::optional<std::size_t> requestsAtFound;
             std::optional<ops::Place> toSaveAtFound;
             void found(const ops::Scan& scan) override {
-                requestsAtFound = rig->script.requests.size();
+                requestsAtFound = rig.script.requests.size();
                 toSaveAtFound = scan.placeToSave;
             }
-        } seen;
-        seen.rig = &rig;
+        } seen(rig);
         // The line setting locked: one setting per port keeps the full scan short.
         const ops::Scan scan = ops::scanController(rig.link, {Here, true}, seen);
         EXPECT_EQ(scan.find.found, c.answers);
