@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "base/line_settings.h"
-#include "i18n/config_file_problems.h"
 #include "ports/com_numbering.h"
 #include "transport/network_url.h"
 
@@ -88,19 +87,7 @@ std::string dateTimeText(const std::tm& when) {
            " " + twoDigits(when.tm_hour) + ":" + twoDigits(when.tm_min) + ":" + twoDigits(when.tm_sec);
 }
 
-std::string comRangeText(const std::string& prefix) {
-    return prefix + std::to_string(FirstComNumber) + " to " + prefix + std::to_string(LastComNumber);
-}
-
 namespace {
-
-// "watch or auto-test": names joined as a sentence says them.
-std::string alternatives(const std::vector<std::string>& names) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
-    return text;
-}
 
 std::vector<std::string> verbsWhere(const std::function<bool(const Verb&)>& has) {
     std::vector<std::string> names;
@@ -167,33 +154,36 @@ std::optional<int> languageOf(const std::string& text) {
     return std::nullopt;
 }
 
-// One option being read: its name as given, its value, and where it goes.
+// One option being read: its name as given, its value, what the value must
+// be, and where it goes.
 class OptionValue {
 public:
-    OptionValue(std::string name, std::string value, CtlOptions& options, UsageError& error)
-        : name(std::move(name)), value(std::move(value)), options(options), error_(error) {}
+    OptionValue(std::string name, std::string value, const UsageMessage& expected, CtlOptions& options,
+                UsageError& error)
+        : name(std::move(name)), value(std::move(value)), options(options), expected_(expected), error_(error) {}
 
     const std::string name;
     const std::string value;   // empty for a flag
     CtlOptions& options;
     bool outputsGiven = false;
 
-    void fail(UsageProblem problem, std::string text) {
-        if (error_.problem == UsageProblem::None) error_ = {problem, std::move(text)};
+    void fail(UsageProblem problem, UsageMessage message) {
+        if (error_.problem == UsageProblem::None) error_ = {problem, std::move(message)};
     }
-    // "NAME: expected EXPECTED, got \"GOT\"".
-    void bad(const std::string& got, const std::string& expected) {
-        fail(UsageProblem::BadValue, name + ": expected " + expected + ", got " + quoted(got));
+    // "NAME: expected EXPECTED, got \"GOT\"", with what the option's row expects.
+    void bad(const std::string& got) {
+        fail(UsageProblem::BadValue, {UsageText::ExpectedGot, {name, expected_, quoted(got)}});
     }
     // A place once: two links on one port would only get in each other's way.
     void addPlace(const CtlPlace& place) {
         for (const CtlPlace& earlier : options.places)
             if (earlier.comNo == place.comNo && earlier.device == place.device)
-                return fail(UsageProblem::Conflict, place.name() + ": given twice; each place runs once");
+                return fail(UsageProblem::Conflict, {UsageText::GivenTwice, {place.name()}});
         options.places.push_back(place);
     }
 
 private:
+    const UsageMessage& expected_;
     UsageError& error_;
 };
 
@@ -213,7 +203,7 @@ enum class Takes {
 struct OptionRow {
     std::vector<std::string> names;   // the first is the one in messages
     Takes takes = Takes::Nothing;
-    std::string expected;             // what its value must be, in messages
+    UsageMessage expected;            // what its value must be, in messages
     std::function<void(OptionValue&)> read;
     std::vector<HelpLine> help;
 };
@@ -228,16 +218,12 @@ const std::vector<OptionRow>& optionTable() {
         rows.push_back(
             {{"--port"},
              Takes::Value,
-             "a COM number from " + comRangeText() +
-                 ", or a list of them (1,3,5), each with @LINE if it has a line setting of its own",
+             {UsageText::ExpectPort, {std::to_string(FirstComNumber), std::to_string(LastComNumber)}},
              [](OptionValue& v) {
-                 const std::string expected = "a COM number from " + comRangeText() +
-                                              ", or a list of them (1,3,5), each with @LINE if it has a line "
-                                              "setting of its own";
                  for (const std::string& item : portItems(v.value)) {
                      const PlaceText port = placeAndLine(item);
                      const auto comNo = wholeNumber(port.place, FirstComNumber, LastComNumber);
-                     if (!comNo) return v.bad(port.place, expected);
+                     if (!comNo) return v.bad(port.place);
                      v.addPlace(CtlPlace{*comNo, {}, port.lineIndex});
                  }
              },
@@ -246,20 +232,16 @@ const std::vector<OptionRow>& optionTable() {
         rows.push_back(
             {{"--device"},
              Takes::Value,
-             "the path of a serial device, or rfc2217://HOST:PORT or socket://HOST:PORT, "
-             "with @LINE if it has a line setting of its own",
+             UsageText::ExpectDevice,
              [](OptionValue& v) {
                  // A name with an @ of its own stays whole.
                  const PlaceText device = placeAndLine(v.value);
-                 if (device.place.empty())
-                     return v.bad(v.value, "the path of a serial device, or rfc2217://HOST:PORT or "
-                                           "socket://HOST:PORT, with @LINE if it has a line setting of its own");
+                 if (device.place.empty()) return v.bad(v.value);
                  if (looksLikeNetworkUrl(device.place)) {
                      const ParsedNetworkUrl url = parseNetworkUrl(device.place);
-                     // Usage errors are in English, as the rest of the usage.
                      if (!url.url)
-                         return v.fail(UsageProblem::BadValue,
-                                       v.name + ": " + quoted(device.place) + ": " + urlProblemText(url.problem, 0));
+                         return v.fail(UsageProblem::BadValue, {UsageText::BadNetworkPort,
+                                                                {v.name, quoted(device.place), UsageMessage(url.problem)}});
                  }
                  v.addPlace(CtlPlace{0, device.place, device.lineIndex});
              },
@@ -274,10 +256,10 @@ const std::vector<OptionRow>& optionTable() {
                                         "e.g. --port 3@38400,e,8,1"}}});
         rows.push_back({{"--line"},
                         Takes::Value,
-                        "a line setting: an index 0 to 11 or one of " + lineSettingList(),
+                        {UsageText::ExpectLine, {lineSettingList()}},
                         [](OptionValue& v) {
                             if (auto index = lineSettingOf(v.value)) v.options.lineIndex = *index;
-                            else v.bad(v.value, "a line setting: an index 0 to 11 or one of " + lineSettingList());
+                            else v.bad(v.value);
                         },
                         {{"--line TEXT", "line setting instead of the saved one (" + lineIndexes() +
                                              " or e.g. 19200,e,8,1)"},
@@ -289,43 +271,43 @@ const std::vector<OptionRow>& optionTable() {
                         {{"--all-settings", searching + "all twelve line settings on every port (the default)"}}});
         rows.push_back({{"--id"},
                         Takes::Value,
-                        "the controller ID, two characters",
+                        UsageText::ExpectId,
                         [](OptionValue& v) {
                             if (v.value.size() == 2 && printableAscii(v.value)) v.options.id = v.value;
-                            else v.bad(v.value, "the controller ID, two characters");
+                            else v.bad(v.value);
                         },
                         {{"--id XX", "the controller ID (default: asked of the controller)"}}});
         rows.push_back({{"--outputs"},
                         Takes::Value,
-                        "four digits 0 or 1 for DO1 to DO4, e.g. 1010",
+                        UsageText::ExpectOutputs,
                         [](OptionValue& v) {
                             if (v.value.size() == 4 && v.value.find_first_not_of("01") == std::string::npos) {
                                 v.options.outputs = v.value;
                                 v.outputsGiven = true;
                             } else {
-                                v.bad(v.value, "four digits 0 or 1 for DO1 to DO4, e.g. 1010");
+                                v.bad(v.value);
                             }
                         },
                         {{"--outputs XXXX", timed + "outputs DO1..DO4 to drive, e.g. 1010"}}});
         rows.push_back({{"--seconds"},
                         Takes::Value,
-                        "a whole number of seconds from 1 to 604800",
+                        UsageText::ExpectSeconds,
                         [](OptionValue& v) {
                             if (auto seconds = wholeNumber(v.value, 1, 604800)) v.options.seconds = *seconds;
-                            else v.bad(v.value, "a whole number of seconds from 1 to 604800");
+                            else v.bad(v.value);
                         },
                         {{"--seconds N", timed + "stop after N seconds"}}});
         rows.push_back({{"--max"},
                         Takes::Value,
-                        "a whole number of records from 1 to 1000000",
+                        UsageText::ExpectMax,
                         [](OptionValue& v) {
                             if (auto count = wholeNumber(v.value, 1, 1000000)) v.options.maxRecords = *count;
-                            else v.bad(v.value, "a whole number of records from 1 to 1000000");
+                            else v.bad(v.value);
                         },
                         {{"--max N", helpPrefix(verbsTaking("--max")) + "stop after N records"}}});
         rows.push_back({{"--export"},
                         Takes::Value,
-                        "a file name ending in .csv or .jsonl",
+                        UsageText::ExpectExportFile,
                         [](OptionValue& v) {
                             const std::string& text = v.value;
                             const auto endsWith = [&](const std::string& end) {
@@ -333,41 +315,41 @@ const std::vector<OptionRow>& optionTable() {
                                        lowerCase(text.substr(text.size() - end.size())) == end;
                             };
                             if (endsWith(".csv") || endsWith(".jsonl")) v.options.exportFile = text;
-                            else v.bad(text, "a file name ending in .csv or .jsonl");
+                            else v.bad(text);
                         },
                         {{"--export FILE", "records: write the journal to FILE (.csv or .jsonl) instead"},
                          {"--export FILE", "runs: write the log of the auto tests to FILE (.csv or .jsonl)"}}});
         const auto date = [](std::string CtlOptions::*field) {
             return [field](OptionValue& v) {
                 if (v.value.size() == 10 && dateTimeOf(v.value + " 00:00:00")) v.options.*field = v.value;
-                else v.bad(v.value, "a date as YYYY-MM-DD");
+                else v.bad(v.value);
             };
         };
         rows.push_back({{"--from"},
                         Takes::Value,
-                        "a date as YYYY-MM-DD",
+                        UsageText::ExpectDate,
                         date(&CtlOptions::fromDate),
                         {{"--from DATE", "with --export: only from DATE on (YYYY-MM-DD)"}}});
         rows.push_back({{"--to"},
                         Takes::Value,
-                        "a date as YYYY-MM-DD",
+                        UsageText::ExpectDate,
                         date(&CtlOptions::toDate),
                         {{"--to DATE", "with --export: only up to DATE"}}});
-        const auto text = [](std::string CtlOptions::*field, const std::string& expected) {
-            return [field, expected](OptionValue& v) {
-                if (v.value.empty()) return v.bad(v.value, expected);
+        const auto text = [](std::string CtlOptions::*field) {
+            return [field](OptionValue& v) {
+                if (v.value.empty()) return v.bad(v.value);
                 v.options.*field = v.value;
             };
         };
         rows.push_back({{"--serial"},
                         Takes::Value,
-                        "the controller's serial number",
-                        text(&CtlOptions::serialFilter, "the controller's serial number"),
+                        UsageText::ExpectSerial,
+                        text(&CtlOptions::serialFilter),
                         {{"--serial TEXT", "with --export: only the controller of this serial number"}}});
         rows.push_back({{"--place"},
                         Takes::Value,
-                        "a place: COMn or a device",
-                        text(&CtlOptions::placeFilter, "a place: COMn or a device"),
+                        UsageText::ExpectPlace,
+                        text(&CtlOptions::placeFilter),
                         {{"--place NAME", "with --export: only at COMn or a device"}}});
         rows.push_back({{"--json"},
                         Takes::Nothing,
@@ -376,16 +358,16 @@ const std::vector<OptionRow>& optionTable() {
                         {{"--json", "one JSON object per line for each result or event"}}});
         rows.push_back({{"--trace"},
                         Takes::InlineOnly,
-                        "a file name after --trace=",
+                        UsageText::ExpectTraceFile,
                         [](OptionValue& v) { v.options.traceFile = v.value; },
                         {{"--trace[=FILE]", "write the traffic trace to FILE (default: trace.log in the\n"
                                             "configuration folder)"}}});
         rows.push_back({{"--language"},
                         Takes::Value,
-                        "en, gb or big5",
+                        UsageText::ExpectLanguage,
                         [](OptionValue& v) {
                             if (auto language = languageOf(v.value)) v.options.language = *language;
-                            else v.bad(v.value, "en, gb or big5");
+                            else v.bad(v.value);
                         },
                         {{"--language L", "en, gb or big5 (default: the window's language)"}}});
         rows.push_back({{"--help", "-h"},
@@ -424,34 +406,35 @@ struct Combination {
     bool place() const { return !o.places.empty(); }
     const char* placeOption() const { return place() && o.places.front().comNo > 0 ? "--port" : "--device"; }
     // "--outputs: only with watch or auto-test": the verbs that take it.
-    std::string onlyWith(const std::string& option) const {
-        return option + ": only with " + alternatives(verbsTaking(option));
+    UsageMessage onlyWith(const std::string& option) const {
+        return {UsageText::OnlyWith, {option, usageAlternatives(verbsTaking(option))}};
     }
 };
 
 using CombinationRule = std::function<std::optional<UsageError>(const Combination&)>;
 
-std::optional<UsageError> conflict(std::string text) { return UsageError{UsageProblem::Conflict, std::move(text)}; }
+std::optional<UsageError> conflict(UsageMessage message) {
+    return UsageError{UsageProblem::Conflict, std::move(message)};
+}
 
 const std::vector<CombinationRule>& combinationRules() {
     static const std::vector<CombinationRule> rules = {
         [](const Combination& c) -> std::optional<UsageError> {
             if (c.place() && c.verb.reach() == CtlReach::EveryPort)
-                return conflict(std::string(c.placeOption()) + ": not with " + c.verb.name() + ", which tries " +
-                                comRangeText("COM"));
+                return conflict({UsageText::NotWithSearch,
+                                 {c.placeOption(), c.verb.name(), std::to_string(FirstComNumber),
+                                  std::to_string(LastComNumber)}});
             return std::nullopt;
         },
         [](const Combination& c) -> std::optional<UsageError> {
             if (c.verb.reach() == CtlReach::NoPort && (c.place() || c.o.lineIndex || c.o.id))
-                return conflict(std::string(c.place() ? c.placeOption() : c.o.lineIndex ? "--line" : "--id") +
-                                ": not with " + c.verb.name() + ", which lists every COM number");
+                return conflict({UsageText::NotWithNoPort,
+                                 {c.place() ? c.placeOption() : c.o.lineIndex ? "--line" : "--id", c.verb.name()}});
             return std::nullopt;
         },
         [](const Combination& c) -> std::optional<UsageError> {
             if (c.verb.reach() == CtlReach::OnePlace && c.o.places.size() > 1)
-                return conflict(std::string(c.verb.name()) +
-                                ": runs on one place only, as it holds its port until it ends; give one "
-                                "--port N or --device PATH");
+                return conflict({UsageText::OnePlaceOnly, {c.verb.name()}});
             return std::nullopt;
         },
         [](const Combination& c) -> std::optional<UsageError> {
@@ -464,18 +447,17 @@ const std::vector<CombinationRule>& combinationRules() {
         },
         [](const Combination& c) -> std::optional<UsageError> {
             if (c.o.allSettings && c.verb.reach() != CtlReach::EveryPort)
-                return conflict("--all-settings: only with " + alternatives(searchingVerbs()));
+                return conflict({UsageText::OnlyWith, {"--all-settings", usageAlternatives(searchingVerbs())}});
             return std::nullopt;
         },
         [](const Combination& c) -> std::optional<UsageError> {
             if (c.o.allSettings && c.o.lineIndex)
-                return conflict("--all-settings and --line: give one of them, not both");
+                return conflict(UsageText::AllSettingsAndLine);
             return std::nullopt;
         },
         [](const Combination& c) -> std::optional<UsageError> {
             if (c.o.id && c.verb.reach() == CtlReach::EveryPort)
-                return conflict(std::string("--id: not with ") + c.verb.name() +
-                                ", which learns the ID from the controller");
+                return conflict({UsageText::IdNotWithSearch, {c.verb.name()}});
             return std::nullopt;
         },
         [](const Combination& c) -> std::optional<UsageError> {
@@ -494,23 +476,23 @@ const std::vector<CombinationRule>& combinationRules() {
                 return std::nullopt;
             std::vector<std::string> exports;
             for (const std::string& name : verbsTaking("--export")) exports.push_back(name + " --export");
-            return conflict(std::string(!o.fromDate.empty()       ? "--from"
-                                        : !o.toDate.empty()       ? "--to"
-                                        : !o.serialFilter.empty() ? "--serial"
-                                                                  : "--place") +
-                            ": only with " + alternatives(exports) + ", which it narrows");
+            return conflict({UsageText::NarrowsExport,
+                             {!o.fromDate.empty()       ? "--from"
+                              : !o.toDate.empty()       ? "--to"
+                              : !o.serialFilter.empty() ? "--serial"
+                                                        : "--place",
+                              usageAlternatives(exports)}});
         },
         [](const Combination& c) -> std::optional<UsageError> {
             const CtlOptions& o = c.o;
             if (!o.exportFile.empty() && (c.place() || o.lineIndex || o.id || o.maxRecords > 0))
-                return conflict(std::string(c.place() ? c.placeOption() : o.lineIndex ? "--line" : o.id ? "--id" : "--max") +
-                                ": not with records --export, which reads the journal and talks to no controller; "
-                                "narrow it with --place");
+                return conflict({UsageText::NotWithExport,
+                                 {c.place() ? c.placeOption() : o.lineIndex ? "--line" : o.id ? "--id" : "--max"}});
             return std::nullopt;
         },
         [](const Combination& c) -> std::optional<UsageError> {
             if (!c.o.fromDate.empty() && !c.o.toDate.empty() && c.o.fromDate > c.o.toDate)
-                return UsageError{UsageProblem::BadValue, "--from " + c.o.fromDate + " is after --to " + c.o.toDate};
+                return UsageError{UsageProblem::BadValue, {UsageText::FromAfterTo, {c.o.fromDate, c.o.toDate}}};
             return std::nullopt;
         },
     };
@@ -542,11 +524,10 @@ public:
 
         CtlOptions& o = result_.options;
         if (o.action != CtlOptions::Action::Run) return result_;
-        if (!verbWord) return fail(UsageProblem::NoCommand, "no command given; expected one of " + verbList());
+        if (!verbWord) return fail(UsageProblem::NoCommand, {UsageText::NoCommand, {verbList()}});
         o.verb = findVerb(*verbWord);
         if (!o.verb) {
-            fail(UsageProblem::UnknownCommand,
-                 "unknown command " + quoted(*verbWord) + "; expected one of " + verbList());
+            fail(UsageProblem::UnknownCommand, {UsageText::UnknownCommand, {quoted(*verbWord), verbList()}});
             return withTraceHint();
         }
         CommandWords reader(o.verb->name(), arguments, o, result_.error);
@@ -567,15 +548,16 @@ private:
     // "--trace FILE" takes FILE for the command or one of its arguments: a
     // complaint about that word says how to give the file.
     ParsedCommandLine withTraceHint() {
-        if (!ok() && afterBareTrace_ && result_.error.text.find(quoted(*afterBareTrace_)) != std::string::npos)
-            result_.error.text += "; to write the trace to that file, give --trace=" + *afterBareTrace_;
+        // The word is quoted as given in every language.
+        if (!ok() && afterBareTrace_ && result_.error.text().find(quoted(*afterBareTrace_)) != std::string::npos)
+            result_.error.message = {UsageText::WithTraceHint, {result_.error.message, *afterBareTrace_}};
         return result_;
     }
 
     bool ok() const { return result_.ok(); }
 
-    ParsedCommandLine fail(UsageProblem problem, std::string text) {
-        if (ok()) result_.error = {problem, std::move(text)};
+    ParsedCommandLine fail(UsageProblem problem, UsageMessage message) {
+        if (ok()) result_.error = {problem, std::move(message)};
         return result_;
     }
 
@@ -588,13 +570,13 @@ private:
         }
         const OptionRow* row = findOption(name);
         if (!row) {
-            fail(UsageProblem::UnknownOption, "unknown option " + quoted(word) + "; see --help");
+            fail(UsageProblem::UnknownOption, {UsageText::UnknownOption, {quoted(word)}});
             return;
         }
         std::string value;
         switch (row->takes) {
         case Takes::Nothing:
-            if (given) fail(UsageProblem::BadValue, name + ": takes no value, got " + quoted(*given));
+            if (given) fail(UsageProblem::BadValue, {UsageText::TakesNoValue, {name, quoted(*given)}});
             break;
         case Takes::Value:
             if (given) {
@@ -602,7 +584,7 @@ private:
             } else if (next_ < words_.size()) {
                 value = words_[next_++];
             } else {
-                fail(UsageProblem::MissingValue, name + ": missing its value; expected " + row->expected);
+                fail(UsageProblem::MissingValue, {UsageText::MissingValue, {name, row->expected}});
                 return;
             }
             break;
@@ -611,13 +593,13 @@ private:
             // taken for the command.
             result_.options.trace = true;
             if (given && given->empty()) {
-                fail(UsageProblem::BadValue, name + ": expected " + row->expected + ", got " + quoted(""));
+                fail(UsageProblem::BadValue, {UsageText::ExpectedGot, {name, row->expected, quoted("")}});
                 return;
             }
             value = given.value_or("");
             break;
         }
-        OptionValue reading(name, value, result_.options, result_.error);
+        OptionValue reading(name, value, row->expected, result_.options, result_.error);
         row->read(reading);
         outputsGiven_ = outputsGiven_ || reading.outputsGiven;
     }
@@ -657,6 +639,18 @@ std::string columns(const std::vector<HelpLine>& lines, std::size_t column) {
 }  // namespace
 
 ParsedCommandLine parseCtlArguments(const std::vector<std::string>& words) { return Parser(words).run(); }
+
+std::optional<int> languageAsked(const std::vector<std::string>& words) {
+    const std::string inlineForm = "--language=";
+    std::optional<int> asked;
+    for (std::size_t i = 0; i < words.size() && words[i] != "--"; ++i) {
+        std::optional<int> language;
+        if (words[i] == "--language" && i + 1 < words.size()) language = languageOf(words[++i]);
+        else if (words[i].rfind(inlineForm, 0) == 0) language = languageOf(words[i].substr(inlineForm.size()));
+        if (language) asked = language;
+    }
+    return asked;
+}
 
 std::string ctlHelpText() {
     // The verbs and the options from their tables, each in columns.

@@ -23,9 +23,10 @@ ParsedCommandLine parseCtlArguments(const std::vector<std::string>& words);
 
 std::string ctlHelpText();   // ends with a line break
 
-// The range of COM numbers in qx530ctl's words: "1 to 16", or with the
-// prefix "COM" "COM1 to COM16".
-std::string comRangeText(const std::string& prefix = "");
+// The language a usage error is shown in when the command line names one:
+// the last good --language among the options, even when an option before
+// or after it is at fault; none otherwise.
+std::optional<int> languageAsked(const std::vector<std::string>& words);
 
 // What the readers of options and verbs share.
 std::string quoted(const std::string& text);   // "\"text\""

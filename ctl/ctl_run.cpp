@@ -46,6 +46,8 @@ std::string oneLine(const std::string& text) {
 
 }  // namespace
 
+int storedLanguage(const std::string& configDir) { return loadStoredSettings(configDir).languageNo(); }
+
 CtlStatus worse(CtlStatus a, CtlStatus b) { return static_cast<int>(a) >= static_cast<int>(b) ? a : b; }
 
 std::string noPortToScanText(const std::string& configDir, int language) {

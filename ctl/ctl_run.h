@@ -38,6 +38,10 @@ enum class CtlStatus : int {
 // The worse of two statuses: a port problem over a controller's failure over success.
 CtlStatus worse(CtlStatus a, CtlStatus b);
 
+// The language of the settings in configDir, as the window keeps it: what a
+// run uses when no --language is given.
+int storedLanguage(const std::string& configDir);
+
 // The JSON `line` of a raw TCP port, whose line setting is the device server's.
 inline constexpr const char* ServersLine = "server";
 

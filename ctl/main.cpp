@@ -2,6 +2,7 @@
 // settings of the window.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "ctl/ctl_run.h"
 #include "ctl/output.h"
 #include "ctl/verb.h"
+#include "i18n/ctl_usage_texts.h"
 #include "qx_version.h"
 
 namespace {
@@ -26,8 +28,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
     const ParsedCommandLine parsed = parseCtlArguments(words);
     if (!parsed.ok()) {
-        static_cast<void>(writeAll(stderr, terminalText("qx530ctl: " + parsed.error.text) +
-                                               "\nTry 'qx530ctl --help' for more information.\n"));
+        // In the language a run would use: the one asked for, wherever it is
+        // on the line, else the stored one.
+        const std::optional<int> asked = languageAsked(words);
+        const int language = asked ? *asked : storedLanguage(configDirectory());
+        static_cast<void>(writeAll(stderr, terminalText("qx530ctl: " + parsed.error.text(language)) + "\n" +
+                                               usageText(UsageText::TryHelp, language) + "\n"));
         return static_cast<int>(CtlStatus::Usage);
     }
     switch (parsed.options.action) {

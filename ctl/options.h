@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "i18n/ctl_usage_texts.h"
+
 class Verb;
 
 // A place given on the command line: a COM number of the map or a device
@@ -74,8 +76,10 @@ enum class UsageProblem {
     ExtraArgument,    // more words than the command takes
 };
 
-// What was wrong: the argument by name and what was expected instead.
+// What was wrong: the argument by name and what was expected instead, put
+// into words in the language the error is shown in.
 struct UsageError {
     UsageProblem problem = UsageProblem::None;
-    std::string text;
+    UsageMessage message;
+    std::string text(int language = 0) const { return usageText(message, language); }
 };

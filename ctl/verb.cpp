@@ -1,6 +1,7 @@
 #include "ctl/verb.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -23,26 +24,26 @@ const Verb* findVerb(const std::string& name) {
     return nullptr;
 }
 
-void CommandWords::fail(UsageProblem problem, std::string text) {
-    if (ok()) error_ = {problem, std::move(text)};
+void CommandWords::fail(UsageProblem problem, UsageMessage message) {
+    if (ok()) error_ = {problem, std::move(message)};
 }
 
 bool CommandWords::atMost(std::size_t count) {
     if (words_.size() > count)
-        fail(UsageProblem::ExtraArgument,
-             verb_ + ": unexpected argument " + quoted(words_[count]) + (count == 0 ? "; it takes none" : ""));
+        fail(UsageProblem::ExtraArgument, {count == 0 ? UsageText::TakesNoArgument : UsageText::UnexpectedArgument,
+                                           {verb_, quoted(words_[count])}});
     return ok();
 }
 
-const std::string* CommandWords::one(const std::string& expected) {
+const std::string* CommandWords::one(const UsageMessage& expected) {
     if (words_.empty()) missing(expected);
     return atMost(1) && ok() ? &words_[0] : nullptr;
 }
 
-void CommandWords::missing(const std::string& expected) {
-    fail(UsageProblem::MissingArgument, verb_ + ": missing " + expected);
+void CommandWords::missing(const UsageMessage& expected) {
+    fail(UsageProblem::MissingArgument, {UsageText::MissingArgument, {verb_, expected}});
 }
 
-void CommandWords::bad(const std::string& expected, const std::string& got) {
-    fail(UsageProblem::BadValue, verb_ + ": expected " + expected + ", got " + got);
+void CommandWords::bad(const UsageMessage& expected, const UsageMessage& got) {
+    fail(UsageProblem::BadValue, {UsageText::ExpectedGot, {verb_, expected, got}});
 }

@@ -39,14 +39,14 @@ public:
     // False after an error for a word beyond the first count.
     bool atMost(std::size_t count);
     // The one word the verb takes, or null after an error.
-    const std::string* one(const std::string& expected);
+    const std::string* one(const UsageMessage& expected);
     // "VERB: expected EXPECTED, got GOT" (got as given, quoted or not).
-    void bad(const std::string& expected, const std::string& got);
+    void bad(const UsageMessage& expected, const UsageMessage& got);
     // "VERB: missing EXPECTED".
-    void missing(const std::string& expected);
+    void missing(const UsageMessage& expected);
 
 private:
-    void fail(UsageProblem problem, std::string text);
+    void fail(UsageProblem problem, UsageMessage message);
 
     std::string verb_;
     const std::vector<std::string>& words_;

@@ -23,7 +23,7 @@ std::optional<int> alarmKindOf(const std::string& text) {
 std::shared_ptr<const VerbArguments> readKind(CommandWords& words) {
     std::string kinds;
     for (int k = 0; k < 7; ++k) kinds += (k ? ", " : "") + std::string(AlarmKindNames[k]);
-    const std::string expected = "the alarm KIND: 0 to 6 or one of " + kinds;
+    const UsageMessage expected(UsageText::ExpectAlarmKind, {kinds});
     const std::string* word = words.one(expected);
     if (!word) return nullptr;
     const std::optional<int> kind = alarmKindOf(*word);

@@ -12,7 +12,7 @@ struct CardArguments final : VerbArguments {
 };
 
 std::shared_ptr<const VerbArguments> readCard(CommandWords& words) {
-    const std::string expected = "the card ID, up to 8 printable characters";
+    const UsageMessage expected(UsageText::ExpectCardId, {std::to_string(MaxCardIdLength)});
     const std::string* word = words.one(expected);
     if (!word) return nullptr;
     if (word->size() > MaxCardIdLength || !printableAscii(*word)) {

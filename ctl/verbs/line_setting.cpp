@@ -12,7 +12,7 @@ struct LineSettingArguments final : VerbArguments {
 };
 
 std::shared_ptr<const VerbArguments> readSetting(CommandWords& words) {
-    const std::string expected = "the new line setting: an index 0 to 11 or one of " + lineSettingList();
+    const UsageMessage expected(UsageText::ExpectNewLine, {lineSettingList()});
     const std::string* word = words.one(expected);
     if (!word) return nullptr;
     const std::optional<int> index = lineSettingOf(*word);

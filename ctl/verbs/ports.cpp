@@ -33,12 +33,11 @@ struct PortsArguments final : VerbArguments {
     }
 };
 
-const char* const UrlExpected = "the URL of a network port, rfc2217://HOST:PORT or socket://HOST:PORT";
-
 std::shared_ptr<const VerbArguments> readPorts(CommandWords& words) {
     const std::vector<std::string>& given = words.words();
     if (given.empty()) return nullptr;
-    const std::string comExpected = "a COM number, " + comRangeText("COM");
+    const UsageMessage comExpected(UsageText::ExpectComNumber,
+                                   {std::to_string(FirstComNumber), std::to_string(LastComNumber)});
     auto asked = std::make_shared<PortsArguments>();
     const std::string& verb = given[0];
     if (verb == "add") {
@@ -46,7 +45,7 @@ std::shared_ptr<const VerbArguments> readPorts(CommandWords& words) {
     } else if (verb == "remove") {
         asked->edit = PortsArguments::Edit::Remove;
     } else {
-        words.bad("nothing, add COMn URL or remove COMn", quoted(verb));
+        words.bad(UsageText::ExpectPortsEdit, quoted(verb));
         return nullptr;
     }
     const bool adding = asked->edit == PortsArguments::Edit::Add;
@@ -55,7 +54,7 @@ std::shared_ptr<const VerbArguments> readPorts(CommandWords& words) {
         return nullptr;
     }
     if (adding && given.size() < 3) {
-        words.missing(UrlExpected);
+        words.missing(UsageText::ExpectNetworkUrl);
         return nullptr;
     }
     if (!words.atMost(adding ? 3 : 2)) return nullptr;
@@ -68,9 +67,8 @@ std::shared_ptr<const VerbArguments> readPorts(CommandWords& words) {
     asked->comNo = *comNo;
     if (!adding) return asked;
     const ParsedNetworkUrl url = parseNetworkUrl(given[2]);
-    // In English, as the rest of the usage.
     if (!url.url) {
-        words.bad(UrlExpected, quoted(given[2]) + " (" + urlProblemText(url.problem, 0) + ")");
+        words.bad(UsageText::ExpectNetworkUrl, {UsageText::GotWhy, {quoted(given[2]), UsageMessage(url.problem)}});
         return nullptr;
     }
     asked->url = url.url;

@@ -7,7 +7,7 @@ namespace {
 
 // Runs only exports the log.
 std::shared_ptr<const VerbArguments> readRuns(CommandWords& words) {
-    if (words.atMost(0) && words.options().exportFile.empty()) words.missing("--export FILE: runs only exports the log");
+    if (words.atMost(0) && words.options().exportFile.empty()) words.missing(UsageText::ExpectRunsExport);
     return nullptr;
 }
 

@@ -17,12 +17,11 @@ struct SendArguments final : VerbArguments {
 };
 
 std::shared_ptr<const VerbArguments> readText(CommandWords& words) {
-    const std::string expected =
-        "the command TEXT to put behind the controller ID, up to " + std::to_string(MaxCommandLength) + " characters";
+    const UsageMessage expected(UsageText::ExpectCommandText, {std::to_string(MaxCommandLength)});
     const std::string* word = words.one(expected);
     if (!word) return nullptr;
     if (word->size() > MaxCommandLength) {
-        words.bad(expected, std::to_string(word->size()) + " characters");
+        words.bad(expected, {UsageText::Characters, {std::to_string(word->size())}});
         return nullptr;
     }
     auto arguments = std::make_shared<SendArguments>();

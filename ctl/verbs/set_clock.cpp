@@ -19,7 +19,7 @@ std::shared_ptr<const VerbArguments> readClock(CommandWords& words) {
     const std::string text = given.size() == 2 ? given[0] + " " + given[1] : given[0];
     const std::optional<std::tm> when = dateTimeOf(text);
     if (!when) {
-        words.bad("a date and time as YYYY-MM-DD HH:MM:SS", quoted(text));
+        words.bad(UsageText::ExpectDateTime, quoted(text));
         return nullptr;
     }
     auto arguments = std::make_shared<ClockArguments>();

@@ -2,6 +2,8 @@
 // error naming the argument at fault and what it expects.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
 #include <sstream>
 
 #include "ctl/arguments.h"
@@ -27,16 +29,16 @@ std::vector<std::string> argumentWords(const ParsedCommandLine& parsed) {
 
 using Words = std::vector<std::string>;
 
-}  // namespace
+// A command line refused, and how.
+struct Refused {
+    const char* name;
+    std::vector<std::string> words;
+    UsageProblem problem;
+    std::vector<const char*> mentions;   // all must appear in the English text
+};
 
-TEST(CtlArguments, UsageErrorsNameTheArgumentAndWhatIsExpected) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> words;
-        UsageProblem problem;
-        std::vector<const char*> mentions;   // all must appear in the text
-    };
-    const Case cases[] = {
+const std::vector<Refused>& refusedLines() {
+    static const std::vector<Refused> cases = {
         {"nothing", {}, UsageProblem::NoCommand, {"no command", "scan"}},
         {"only options", {"--json", "--port", "3"}, UsageProblem::NoCommand, {"no command"}},
         {"unknown command", {"reboot"}, UsageProblem::UnknownCommand, {"\"reboot\"", "set-clock", "auto-test"}},
@@ -141,20 +143,69 @@ TEST(CtlArguments, UsageErrorsNameTheArgumentAndWhatIsExpected) {
          {"--to", "YYYY-MM-DD", "\"2026-02-30\""}},
         {"--from after --to", {"records", "--export", "a.csv", "--from", "2026-12-02", "--to", "2026-12-01"},
          UsageProblem::BadValue, {"--from", "after"}},
+        {"--place empty", {"records", "--export", "a.csv", "--place="}, UsageProblem::BadValue, {"--place", "\"\""}},
+        {"runs without --export", {"runs"}, UsageProblem::MissingArgument, {"runs", "--export FILE"}},
     };
-    for (const Case& c : cases) {
+    return cases;
+}
+
+}  // namespace
+
+TEST(CtlArguments, UsageErrorsNameTheArgumentAndWhatIsExpected) {
+    for (const Refused& c : refusedLines()) {
         SCOPED_TRACE(c.name);
         const ParsedCommandLine parsed = parseCtlArguments(c.words);
         EXPECT_FALSE(parsed.ok());
-        EXPECT_EQ(parsed.error.problem, c.problem) << parsed.error.text;
-        for (const char* part : c.mentions) EXPECT_NE(parsed.error.text.find(part), std::string::npos) << parsed.error.text;
+        EXPECT_EQ(parsed.error.problem, c.problem) << parsed.error.text();
+        for (const char* part : c.mentions) EXPECT_NE(parsed.error.text().find(part), std::string::npos) << parsed.error.text();
+    }
+}
+
+// In either Chinese every usage error is the language's but for the words
+// that stay as they are: the option and command names, the words as given
+// and the forms a value is written in.
+TEST(CtlArguments, UsageErrorsInChineseKeepOnlyNamesAndGivenWords) {
+    const auto latinWords = [](const std::string& text) {
+        std::vector<std::string> words;
+        std::string word;
+        for (const char c : text + ' ') {
+            if (std::isalpha(static_cast<unsigned char>(c))) {
+                word += c;
+            } else if (!word.empty()) {
+                words.push_back(word);
+                word.clear();
+            }
+        }
+        return words;
+    };
+    std::set<std::string> unchanged;
+    const auto keep = [&](const std::string& text) {
+        for (const std::string& word : latinWords(text)) unchanged.insert(word);
+    };
+    for (const Verb* verb : ctlVerbs()) keep(verb->name());
+    keep(lineSettingList());
+    keep("--port N --device PATH --all-settings --line --id --trace= --place COM --export FILE add COMn URL "
+         "remove COMn rfc2217://HOST:PORT socket://HOST:PORT @LINE YYYY-MM-DD HH:MM:SS DO1 .csv .jsonl en gb big5 "
+         "KIND TEXT ID off steal help fire gas forced duress");
+    for (const Refused& c : refusedLines()) {
+        SCOPED_TRACE(c.name);
+        const UsageError error = parseCtlArguments(c.words).error;
+        std::set<std::string> allowed = unchanged;
+        for (const std::string& word : c.words)
+            for (const std::string& latin : latinWords(word)) allowed.insert(latin);
+        for (int language : {1, 2}) {
+            const std::string text = error.text(language);
+            EXPECT_NE(text, error.text());
+            for (const std::string& word : latinWords(text))
+                EXPECT_TRUE(allowed.count(word)) << "\"" << word << "\" left in " << language << ": " << text;
+        }
     }
 }
 
 TEST(CtlArguments, CommandsAndTheirArguments) {
     {
         const auto p = parse("alarm fire");
-        ASSERT_TRUE(p.ok()) << p.error.text;
+        ASSERT_TRUE(p.ok()) << p.error.text();
         EXPECT_EQ(p.options.verb, findVerb("alarm"));
         EXPECT_EQ(argumentWords(p), Words{"3"});
     }
@@ -165,7 +216,7 @@ TEST(CtlArguments, CommandsAndTheirArguments) {
     for (const KindCase& c : {KindCase{"0", 0}, {"off", 0}, {"Steal", 1}, {"6", 6}, {"DURESS", 6}, {"forced", 5}}) {
         SCOPED_TRACE(c.word);
         const auto p = parseCtlArguments({"alarm", c.word});
-        ASSERT_TRUE(p.ok()) << p.error.text;
+        ASSERT_TRUE(p.ok()) << p.error.text();
         EXPECT_EQ(argumentWords(p), Words{std::to_string(c.kind)});
     }
     struct LineCase {
@@ -175,7 +226,7 @@ TEST(CtlArguments, CommandsAndTheirArguments) {
     for (const LineCase& c : {LineCase{"0", 0}, {"11", 11}, {"38400,e,8,1", 7}, {"115200,N,8,1", 10}}) {
         SCOPED_TRACE(c.word);
         const auto p = parseCtlArguments({"line-setting", c.word});
-        ASSERT_TRUE(p.ok()) << p.error.text;
+        ASSERT_TRUE(p.ok()) << p.error.text();
         EXPECT_EQ(argumentWords(p), Words{std::to_string(c.index)});
     }
 
@@ -184,7 +235,7 @@ TEST(CtlArguments, CommandsAndTheirArguments) {
                               {"set-clock", "2024-02-29", "23:59:58"},
                               {"set-clock", "2024-02-29T23:59:58"}}) {
         const auto p = parseCtlArguments(words);
-        ASSERT_TRUE(p.ok()) << p.error.text;
+        ASSERT_TRUE(p.ok()) << p.error.text();
         EXPECT_EQ(argumentWords(p), Words{"2024-02-29 23:59:58"});
     }
     EXPECT_EQ(argumentWords(parse("set-clock")), Words{});
@@ -198,7 +249,7 @@ TEST(CtlArguments, CommandsAndTheirArguments) {
 
     const auto records = parse("records --export Site.CSV --from 2026-12-01 --to 2026-12-31 --serial 00012345 "
                                "--place COM3");
-    ASSERT_TRUE(records.ok()) << records.error.text;
+    ASSERT_TRUE(records.ok()) << records.error.text();
     EXPECT_EQ(records.options.exportFile, "Site.CSV");
     EXPECT_EQ(records.options.fromDate, "2026-12-01");
     EXPECT_EQ(records.options.toDate, "2026-12-31");
@@ -207,7 +258,7 @@ TEST(CtlArguments, CommandsAndTheirArguments) {
     EXPECT_EQ(parse("--port 1,3 records --max 5").options.maxRecords, 5);
 
     const auto ports = parse("ports --json");
-    ASSERT_TRUE(ports.ok()) << ports.error.text;
+    ASSERT_TRUE(ports.ok()) << ports.error.text();
     EXPECT_EQ(ports.options.verb, findVerb("ports"));
     EXPECT_TRUE(ports.options.json);
     EXPECT_EQ(argumentWords(ports), Words{});   // the list
@@ -225,14 +276,14 @@ TEST(CtlArguments, CommandsAndTheirArguments) {
     for (const EditCase& c : edits) {
         SCOPED_TRACE(c.line);
         const auto p = parse(c.line);
-        ASSERT_TRUE(p.ok()) << p.error.text;
+        ASSERT_TRUE(p.ok()) << p.error.text();
         EXPECT_EQ(argumentWords(p), c.arguments);
     }
 }
 
 TEST(CtlArguments, OptionsBeforeOrAfterTheCommand) {
     const auto p = parse("--port 3 watch --outputs 1010 --seconds=5 --json --id 0A --line 38400,e,8,1 --language big5");
-    ASSERT_TRUE(p.ok()) << p.error.text;
+    ASSERT_TRUE(p.ok()) << p.error.text();
     EXPECT_EQ(p.options.verb, findVerb("watch"));
     ASSERT_EQ(p.options.places.size(), 1u);
     EXPECT_EQ(p.options.places[0].comNo, 3);
@@ -245,7 +296,7 @@ TEST(CtlArguments, OptionsBeforeOrAfterTheCommand) {
     EXPECT_EQ(p.options.language, 2);
 
     const auto device = parse("info --device=/dev/ttyUSB0 --trace");
-    ASSERT_TRUE(device.ok()) << device.error.text;
+    ASSERT_TRUE(device.ok()) << device.error.text();
     ASSERT_EQ(device.options.places.size(), 1u);
     EXPECT_EQ(device.options.places[0].device, "/dev/ttyUSB0");
     EXPECT_EQ(device.options.places[0].comNo, 0);
@@ -253,7 +304,7 @@ TEST(CtlArguments, OptionsBeforeOrAfterTheCommand) {
     EXPECT_EQ(device.options.traceFile, "");
 
     const auto traced = parse("scan --trace=/tmp/t.log --all-settings");
-    ASSERT_TRUE(traced.ok()) << traced.error.text;
+    ASSERT_TRUE(traced.ok()) << traced.error.text();
     EXPECT_EQ(traced.options.traceFile, "/tmp/t.log");
     EXPECT_TRUE(traced.options.allSettings);
 
@@ -295,7 +346,7 @@ TEST(CtlArguments, SeveralPlacesEachWithOrWithoutALineSettingOfItsOwn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ParsedCommandLine parsed = parseCtlArguments(c.words);
-        ASSERT_TRUE(parsed.ok()) << parsed.error.text;
+        ASSERT_TRUE(parsed.ok()) << parsed.error.text();
         ASSERT_EQ(parsed.options.places.size(), c.places.size());
         for (std::size_t i = 0; i < c.places.size(); ++i) {
             const CtlPlace& place = parsed.options.places[i];
@@ -305,7 +356,7 @@ TEST(CtlArguments, SeveralPlacesEachWithOrWithoutALineSettingOfItsOwn) {
         }
     }
     const auto discover = parse("discover --line 5 --json");
-    ASSERT_TRUE(discover.ok()) << discover.error.text;
+    ASSERT_TRUE(discover.ok()) << discover.error.text();
     EXPECT_EQ(discover.options.verb, findVerb("discover"));
     EXPECT_EQ(discover.options.lineIndex, 5);
 }

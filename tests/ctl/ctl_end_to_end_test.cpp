@@ -496,6 +496,43 @@ TEST_F(CtlEndToEnd, UsageErrorsNameTheArgumentAndSendNothing) {
     EXPECT_EQ(version.out.rfind("qx530ctl ", 0), 0u) << version.out;
 }
 
+// A usage error in the language asked, wherever --language stands on the
+// line, else in the stored one; refused as in English, with status 2.
+TEST_F(CtlEndToEnd, UsageErrorsInTheLanguageAskedOrStored) {
+    writeSettings("\"LanguageFlag\"=\"ChineseBIG5\"\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> said;   // each a whole line of standard error
+    };
+    const Case cases[] = {
+        {"asked first",
+         {"--language", "gb", "info", "--outputs", "1"},
+         {"qx530ctl: --outputs：应为 DO1 到 DO4 的四位数字，每位为 0 或 1，例如 1010，却给出了 \"1\"",
+          "请运行 'qx530ctl --help' 查看更多信息。"}},
+        {"asked after the option at fault, where the parse stopped",
+         {"info", "--outputs", "1", "--language=gb"},
+         {"qx530ctl: --outputs：应为 DO1 到 DO4 的四位数字，每位为 0 或 1，例如 1010，却给出了 \"1\""}},
+        {"stored",
+         {"info", "--outputs", "1"},
+         {"qx530ctl: --outputs：應為 DO1 到 DO4 的四位數字，每位為 0 或 1，例如 1010，卻給出了 \"1\"",
+          "請執行 'qx530ctl --help' 檢視更多資訊。"}},
+        {"English asked over the stored one",
+         {"--language", "en", "info", "--outputs", "1"},
+         {"qx530ctl: --outputs: expected four digits 0 or 1 for DO1 to DO4, e.g. 1010, got \"1\"",
+          "Try 'qx530ctl --help' for more information."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Finished done = ctl(c.args);
+        EXPECT_EQ(done.status, 2) << done.err;
+        EXPECT_TRUE(done.out.empty()) << done.out;
+        const std::vector<std::string> said = lines(done.err);
+        for (const std::string& line : c.said)
+            EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line << "\n" << done.err;
+    }
+}
+
 TEST_F(CtlEndToEnd, WatchReportsChangesAndEndsCleanlyOnEachStopSignal) {
     sim::SimController& controller = addController();
     writeSettings(SavedPlace);

@@ -202,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         checkTaken(parsed.options, input);
         return 0;
     }
-    const std::string& text = parsed.error.text;
+    const std::string text = parsed.error.text();
     switch (parsed.error.problem) {
     case UsageProblem::NoCommand: fuzz::check(text.rfind("no command", 0) == 0, "no command, not said so", input); break;
     case UsageProblem::UnknownCommand:
