@@ -39,8 +39,8 @@ TEST(PlaceText, AcceptedFormsAndTheirCanonicalText) {
         {"device path", "/dev/ttyUSB0@9600,n,8,1@id=02", dev("/dev/ttyUSB0", 2, "02"),
          "/dev/ttyUSB0@9600,n,8,1@id=02"},
         {"windows device", "\\\\.\\COM3", dev("\\\\.\\COM3"), "\\\\.\\COM3"},
-        {"rfc2217 URL with id", "rfc2217://192.0.2.10:4001@id=17", dev("rfc2217://192.0.2.10:4001", std::nullopt, "17"),
-         "rfc2217://192.0.2.10:4001@id=17"},
+        {"rfc2217 URL with id", "rfc2217://127.0.0.1:4001@id=17", dev("rfc2217://127.0.0.1:4001", std::nullopt, "17"),
+         "rfc2217://127.0.0.1:4001@id=17"},
         {"raw URL, IPv6, line", "socket://[2001:db8::1]:4002@0@id=05", dev("socket://[2001:db8::1]:4002", 0, "05"),
          "socket://[2001:db8::1]:4002@4800,n,8,1@id=05"},
     };
@@ -78,9 +78,9 @@ TEST(PlaceText, RefusedFormsSayWhy) {
         {"0", PlaceTextProblem::BadComNumber},
         {"COM10000", PlaceTextProblem::BadComNumber},
         {"99999999999999999999", PlaceTextProblem::BadComNumber},
-        {"tcp://192.0.2.10:4001", PlaceTextProblem::BadUrl},
-        {"rfc2217://192.0.2.10", PlaceTextProblem::BadUrl},
-        {"rfc2217://user@192.0.2.10:4001", PlaceTextProblem::BadLineSetting},
+        {"tcp://127.0.0.1:4001", PlaceTextProblem::BadUrl},
+        {"rfc2217://127.0.0.1", PlaceTextProblem::BadUrl},
+        {"rfc2217://user@127.0.0.1:4001", PlaceTextProblem::BadLineSetting},
         {"/dev/tty\nS0", PlaceTextProblem::BadDevicePath},
     };
     for (const Case& c : cases) {
@@ -89,5 +89,5 @@ TEST(PlaceText, RefusedFormsSayWhy) {
         EXPECT_FALSE(parsed.place);
         EXPECT_EQ(parsed.problem, c.problem);
     }
-    EXPECT_EQ(parsePlaceText("tcp://192.0.2.10:4001").urlProblem, UrlProblem::UnknownScheme);
+    EXPECT_EQ(parsePlaceText("tcp://127.0.0.1:4001").urlProblem, UrlProblem::UnknownScheme);
 }

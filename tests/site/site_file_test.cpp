@@ -27,7 +27,7 @@ TEST(SiteFile, PlacesAreReadInTheirOrderWithTheirOwnSettingsAndIds) {
         "\n"
         "[[place]]\n"
         "name = \"Car park B\"\n"
-        "port = \"rfc2217://192.0.2.10:4001\"\n"
+        "port = \"rfc2217://127.0.0.1:4001\"\n"
         "line = 7\n"
         "id = \",@\"\n"
         "\n"
@@ -37,15 +37,15 @@ TEST(SiteFile, PlacesAreReadInTheirOrderWithTheirOwnSettingsAndIds) {
         "\n"
         "[[place]]\n"
         "name = \"Car park B, second\"\n"
-        "port = \"rfc2217://192.0.2.10:4001\"\n"
+        "port = \"rfc2217://127.0.0.1:4001\"\n"
         "id = \"18\"\n"
         "note = \"\"\"\\\n[=\n[[&\"\"\"  # not headers: inside a string\n");
     ASSERT_TRUE(site.ok()) << siteFileProblemText(site.problems.front(), "site.toml", 0);
     const std::vector<SitePlace> expected = {
         {"Main door, caf\xc3\xa9 \xcf\xa3", address(128, "", 2, "17"), "QX530RM3 03.20-01, serial 00012345"},
-        {"Car park B", address(0, "rfc2217://192.0.2.10:4001", 7, ",@"), ""},
+        {"Car park B", address(0, "rfc2217://127.0.0.1:4001", 7, ",@"), ""},
         {"门口 Nord", address(0, "/dev/ttyUSB0", std::nullopt, ""), ""},
-        {"Car park B, second", address(0, "rfc2217://192.0.2.10:4001", std::nullopt, "18"), "[=\n[[&"},
+        {"Car park B, second", address(0, "rfc2217://127.0.0.1:4001", std::nullopt, "18"), "[=\n[[&"},
     };
     EXPECT_EQ(site.places, expected);
     EXPECT_TRUE(parseSiteFile("").ok());   // no places is a site of none
@@ -93,8 +93,8 @@ TEST(SiteFile, EachFaultIsNamedWithItsLineAndColumnAndNoPlaceIsGiven) {
         {"id not text", "[[place]]\nname = \"A\"\nport = \"COM1\"\nid = 17\n", SiteFileError::NotText, 4, 6, "id"},
         {"empty name", "[[place]]\nname = \"\"\nport = \"COM1\"\n", SiteFileError::EmptyName, 2, 8, ""},
         {"bad port", "[[place]]\nname = \"A\"\nport = \"COM0\"\n", SiteFileError::BadPort, 3, 8, "COM0"},
-        {"bad url", "[[place]]\nname = \"A\"\nport = \"tcp://192.0.2.1:1\"\n", SiteFileError::BadPort, 3, 8,
-         "tcp://192.0.2.1:1"},
+        {"bad url", "[[place]]\nname = \"A\"\nport = \"tcp://127.0.0.1:1\"\n", SiteFileError::BadPort, 3, 8,
+         "tcp://127.0.0.1:1"},
         {"port with a suffix", "[[place]]\nname = \"A\"\nport = \"COM1@5\"\n", SiteFileError::BadPort, 3, 8, "COM1@5"},
         {"bad line text", "[[place]]\nname = \"A\"\nport = \"COM1\"\nline = \"9600,o,8,1\"\n",
          SiteFileError::BadLineSetting, 4, 8, "9600,o,8,1"},
