@@ -135,9 +135,10 @@ const Row Rows[] = {
 std::size_t languageIndex(int language) { return language == 1 || language == 2 ? std::size_t(language) : 0; }
 
 const char* patternOf(UsageText text, int language) {
+    const char* pattern = "";
     for (const Row& row : Rows)
-        if (row.id == text) return row.text[languageIndex(language)];
-    return "";
+        if (row.id == text) pattern = row.text[languageIndex(language)];
+    return pattern;
 }
 
 }  // namespace
