@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "base/line_settings.h"
+#include "ops/id_range.h"
 #include "ports/com_numbering.h"
+#include "ports/place_text.h"
 #include "transport/network_url.h"
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -47,7 +49,11 @@ namespace {
 
 bool leapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+// 0..99 as two digits.
+std::string twoDigits(int value) {
+    const std::string text = std::to_string(value);
+    return text.size() < 2 ? std::string(2 - text.size(), '0') + text : text;
+}
 
 }  // namespace
 
@@ -127,9 +133,43 @@ PlaceText placeAndLine(const std::string& text) {
     return {text.substr(0, at), index};
 }
 
-// The items of a --port list. A line setting holds commas of its own, so
-// an item with @ takes the three words after it when its setting needs them.
+// A --port item: a COM number (3, or COM3 in any case), then "@LINE" and
+// "@id=XX", each when the place has one of its own.
+enum class ItemFault { None, BadId, BadPort };
+struct PortItem {
+    ItemFault fault = ItemFault::None;
+    CtlPlace place;
+    std::string port;   // BadPort: the port as written, without its line setting
+};
+PortItem readPortItem(const std::string& item) {
+    PortItem read;
+    const IdSuffix cut = cutIdSuffix(item);
+    if (cut.bad) {
+        read.fault = ItemFault::BadId;
+        return read;
+    }
+    const PlaceText port = placeAndLine(cut.rest);
+    std::string number = port.place;
+    if (number.size() > 3 && lowerCase(number.substr(0, 3)) == "com") number.erase(0, 3);
+    const bool digits = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+    const auto comNo = digits ? wholeNumber(number, FirstComNumber, LastComNumber) : std::nullopt;
+    if (!comNo) {
+        read.fault = ItemFault::BadPort;
+        read.port = port.place;
+        return read;
+    }
+    read.place = CtlPlace{*comNo, {}, port.lineIndex, cut.id};
+    return read;
+}
+
+// The items of a --port list. A line setting holds commas of its own, and
+// an ID may too, so an item is the longest run of the comma-separated words
+// that reads as one (a line setting takes three more words, an ID at most
+// two). A run that never reads as one ends where it did before IDs were
+// written in places: with @, the three words after it when its setting
+// needs them; what is wrong with it is then said of that item.
 std::vector<std::string> portItems(const std::string& text) {
+    constexpr std::size_t MostMoreWords = 5;
     std::vector<std::string> words;
     std::size_t start = 0;
     for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
@@ -137,10 +177,20 @@ std::vector<std::string> portItems(const std::string& text) {
     words.push_back(text.substr(start));
     std::vector<std::string> items;
     for (std::size_t i = 0; i < words.size(); ++i) {
+        std::string run = words[i];
+        std::optional<std::size_t> longest;
+        for (std::size_t more = 0; more <= MostMoreWords && i + more < words.size(); ++more) {
+            if (more > 0) run += "," + words[i + more];
+            if (readPortItem(run).fault == ItemFault::None) longest = more;
+        }
         std::string item = words[i];
-        const std::size_t at = item.find('@');
-        if (at != std::string::npos && !wholeNumber(item.substr(at + 1), 0, LineSettingsCount - 1))
+        if (longest) {
+            for (std::size_t more = 1; more <= *longest; ++more) item += "," + words[i + more];
+            i += *longest;
+        } else if (const std::size_t at = item.find('@');
+                   at != std::string::npos && !wholeNumber(item.substr(at + 1), 0, LineSettingsCount - 1)) {
             for (int more = 0; more < 3 && i + 1 < words.size(); ++more) item += "," + words[++i];
+        }
         items.push_back(item);
     }
     return items;
@@ -170,6 +220,8 @@ public:
     void fail(UsageProblem problem, UsageMessage message) {
         if (error_.problem == UsageProblem::None) error_ = {problem, std::move(message)};
     }
+    // A place whose "@id=" is not two printable characters at its end.
+    void badId(const std::string& got) { fail(UsageProblem::BadValue, {UsageText::BadPlaceId, {name, quoted(got)}}); }
     // "NAME: expected EXPECTED, got \"GOT\"", with what the option's row expects.
     void bad(const std::string& got) {
         fail(UsageProblem::BadValue, {UsageText::ExpectedGot, {name, expected_, quoted(got)}});
@@ -221,21 +273,23 @@ const std::vector<OptionRow>& optionTable() {
              {UsageText::ExpectPort, {std::to_string(FirstComNumber), std::to_string(LastComNumber)}},
              [](OptionValue& v) {
                  for (const std::string& item : portItems(v.value)) {
-                     const PlaceText port = placeAndLine(item);
-                     const auto comNo = wholeNumber(port.place, FirstComNumber, LastComNumber);
-                     if (!comNo) return v.bad(port.place);
-                     v.addPlace(CtlPlace{*comNo, {}, port.lineIndex});
+                     const PortItem read = readPortItem(item);
+                     if (read.fault == ItemFault::BadId) return v.badId(item);
+                     if (read.fault == ItemFault::BadPort) return v.bad(read.port);
+                     v.addPlace(read.place);
                  }
              },
-             {{"--port N", "COM number " + comNumbers() + " instead of the saved one; a list (1,3,5)\n"
-                           "or repeated: the command runs on every place at once"}}});
+             {{"--port N", "COM number " + comNumbers() + " (or COMn) instead of the saved one; a list\n"
+                           "(1,3,5) or repeated: the command runs on every place at once"}}});
         rows.push_back(
             {{"--device"},
              Takes::Value,
              UsageText::ExpectDevice,
              [](OptionValue& v) {
-                 // A name with an @ of its own stays whole.
-                 const PlaceText device = placeAndLine(v.value);
+                 // An ID at the end; then a name with an @ of its own stays whole.
+                 const IdSuffix cut = cutIdSuffix(v.value);
+                 if (cut.bad) return v.badId(v.value);
+                 const PlaceText device = placeAndLine(cut.rest);
                  if (device.place.empty()) return v.bad(v.value);
                  if (looksLikeNetworkUrl(device.place)) {
                      const ParsedNetworkUrl url = parseNetworkUrl(device.place);
@@ -243,7 +297,7 @@ const std::vector<OptionRow>& optionTable() {
                          return v.fail(UsageProblem::BadValue, {UsageText::BadNetworkPort,
                                                                 {v.name, quoted(device.place), UsageMessage(url.problem)}});
                  }
-                 v.addPlace(CtlPlace{0, device.place, device.lineIndex});
+                 v.addPlace(CtlPlace{0, device.place, device.lineIndex, cut.id});
              },
              {{"--device PATH", "a serial device instead of a COM number; may be repeated"},
               {"--device URL", "a port behind a network device server: rfc2217://HOST:PORT\n"
@@ -253,7 +307,10 @@ const std::vector<OptionRow>& optionTable() {
                         {},
                         {},
                         {{"PLACE@LINE", "a --port number or --device with a line setting of its own,\n"
-                                        "e.g. --port 3@38400,e,8,1"}}});
+                                        "e.g. --port 3@38400,e,8,1"},
+                         {"PLACE@id=XX", "one with a controller ID of its own, after any @LINE (it wins\n"
+                                         "over --id): a controller on a line shared by several, e.g.\n"
+                                         "--port COM3@19200,e,8,1@id=02"}}});
         rows.push_back({{"--line"},
                         Takes::Value,
                         {UsageText::ExpectLine, {lineSettingList()}},
@@ -277,6 +334,33 @@ const std::vector<OptionRow>& optionTable() {
                             else v.bad(v.value);
                         },
                         {{"--id XX", "the controller ID (default: asked of the controller)"}}});
+        const std::string surveying = helpPrefix(verbsTaking("--ids"));
+        rows.push_back({{"--ids"},
+                        Takes::Value,
+                        UsageText::ExpectIdRange,
+                        [](OptionValue& v) {
+                            ops::IdRangeResult range = ops::parseIdRange(v.value);
+                            if (!range.ok()) return v.bad(v.value);
+                            v.options.idRange = v.value;
+                            v.options.surveyIds = std::move(range.ids);
+                        },
+                        {{"--ids RANGE", surveying + "ask each controller ID of RANGE on every port\n"
+                                                     "(or on the --port and --device places), all ports at\n"
+                                                     "once: several controllers on one line, a row each.\n"
+                                                     "RANGE: 01-99, a list 01,02,A1 or a mix; 00 never"}}});
+        rows.push_back({{"--write-site"},
+                        Takes::Value,
+                        UsageText::ExpectSiteFile,
+                        [](OptionValue& v) {
+                            if (v.value.empty()) return v.bad(v.value);
+                            v.options.writeSite = v.value;
+                        },
+                        {{"--write-site FILE", "with --ids: write what was found to FILE as a site file"}}});
+        rows.push_back({{"--force"},
+                        Takes::Nothing,
+                        {},
+                        [](OptionValue& v) { v.options.force = true; },
+                        {{"--force", "with --write-site: replace a file already there"}}});
         rows.push_back({{"--outputs"},
                         Takes::Value,
                         UsageText::ExpectOutputs,
@@ -420,7 +504,8 @@ std::optional<UsageError> conflict(UsageMessage message) {
 const std::vector<CombinationRule>& combinationRules() {
     static const std::vector<CombinationRule> rules = {
         [](const Combination& c) -> std::optional<UsageError> {
-            if (c.place() && c.verb.reach() == CtlReach::EveryPort)
+            // discover --ids surveys the places given, when any.
+            if (c.place() && c.verb.reach() == CtlReach::EveryPort && !c.o.idRange)
                 return conflict({UsageText::NotWithSearch,
                                  {c.placeOption(), c.verb.name(), std::to_string(FirstComNumber),
                                   std::to_string(LastComNumber)}});
@@ -458,6 +543,24 @@ const std::vector<CombinationRule>& combinationRules() {
         [](const Combination& c) -> std::optional<UsageError> {
             if (c.o.id && c.verb.reach() == CtlReach::EveryPort)
                 return conflict({UsageText::IdNotWithSearch, {c.verb.name()}});
+            return std::nullopt;
+        },
+        [](const Combination& c) -> std::optional<UsageError> {
+            if (c.verb.reach() != CtlReach::EveryPort) return std::nullopt;
+            for (const CtlPlace& place : c.o.places)
+                if (!place.id.empty())
+                    return conflict({UsageText::PlaceIdNotWithSurvey,
+                                     {place.comNo > 0 ? "--port" : "--device", c.verb.name()}});
+            return std::nullopt;
+        },
+        [](const Combination& c) -> std::optional<UsageError> {
+            if (c.o.idRange && !c.verb.takes("--ids")) return conflict(c.onlyWith("--ids"));
+            return std::nullopt;
+        },
+        [](const Combination& c) -> std::optional<UsageError> {
+            if (!c.o.writeSite.empty() && !c.verb.takes("--write-site")) return conflict(c.onlyWith("--write-site"));
+            if (!c.o.writeSite.empty() && !c.o.idRange) return conflict({UsageText::OnlyWith, {"--write-site", "--ids"}});
+            if (c.o.force && c.o.writeSite.empty()) return conflict({UsageText::OnlyWith, {"--force", "--write-site"}});
             return std::nullopt;
         },
         [](const Combination& c) -> std::optional<UsageError> {

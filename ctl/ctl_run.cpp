@@ -119,10 +119,12 @@ CtlStatus CtlRun::run() {
 }
 
 std::vector<Where> CtlRun::places() const {
-    const auto placeAt = [this](int comNo, std::string device, const std::optional<int>& ownLine) {
+    const auto placeAt = [this](int comNo, std::string device, const std::optional<int>& ownLine,
+                                std::string id) {
         Where at;
         at.place.comNo = comNo;
         at.device = std::move(device);
+        at.id = std::move(id);
         if (const std::optional<int> line = ownLine ? ownLine : options_.lineIndex) {
             at.place.lineIndex = *line;
             at.place.lineSetting = LineSettings[*line];
@@ -135,8 +137,9 @@ std::vector<Where> CtlRun::places() const {
         return at;
     };
     std::vector<Where> at;
-    for (const CtlPlace& place : options_.places) at.push_back(placeAt(place.comNo, place.device, place.lineIndex));
-    if (at.empty() && settings_.scanCommNo > 0) at.push_back(placeAt(settings_.scanCommNo, {}, std::nullopt));
+    for (const CtlPlace& place : options_.places)
+        at.push_back(placeAt(place.comNo, place.device, place.lineIndex, place.id));
+    if (at.empty() && settings_.scanCommNo > 0) at.push_back(placeAt(settings_.scanCommNo, {}, std::nullopt, {}));
     return at;
 }
 
@@ -171,6 +174,7 @@ CtlStatus CtlRun::runOnSeveral(std::vector<Where> places) {
 }
 
 std::optional<std::string> CtlRun::controllerId(PlaceTask& at, LinkFailure& failure) {
+    if (!at.where.id.empty()) return at.where.id;
     if (options_.id) return *options_.id;
     // What the scan asks at the place it remembers.
     NoStop observer;

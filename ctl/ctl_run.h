@@ -80,6 +80,7 @@ struct Where {
     std::string device;      // empty: place.comNo
     bool several = false;    // one of several places: its results one line each, prefixed by its name
     bool lineIsServers = false;   // a raw TCP port: its line setting is the device server's, not ours
+    std::string id;          // the place's own controller ID; empty: --id, else asked
 
     std::string name() const { return device.empty() ? "COM" + std::to_string(place.comNo) : device; }
 };
@@ -139,7 +140,8 @@ protected:
     CtlStatus watchLoop(const char* eventName, PlaceTask& at, const std::string& id, StopSignals& stop,
                         store::AutoTestRun* run, const ops::StepRunner& steps = {});
 
-    // --id, else the ID the controller at the place answers with.
+    // The place's own ID, else --id, else the ID the controller at the place
+    // answers with.
     std::optional<std::string> controllerId(PlaceTask& at, LinkFailure& failure);
     // The ID, or nothing after the failure was reported as the verb's
     // result with `error` as its message and its exit status put in status.

@@ -18,6 +18,7 @@ struct CtlPlace {
     int comNo = 0;                   // --port N; 0: a device
     std::string device;              // --device NAME
     std::optional<int> lineIndex;    // PLACE@LINE, as an index 0..11
+    std::string id;                  // PLACE@id=XX; empty: --id, else asked of the controller
 
     // "COM3" or the device's name, as results are prefixed with it.
     std::string name() const { return comNo > 0 ? "COM" + std::to_string(comNo) : device; }
@@ -47,6 +48,12 @@ struct CtlOptions {
     std::optional<int> lineIndex;       // --line, as an index 0..11
     bool allSettings = false;           // --all-settings (scan, discover): every line setting on every port
     std::optional<std::string> id;      // --id; none: found by asking at the place
+    // discover --ids RANGE: the range as given and the IDs it names, in
+    // order, each once; none: discover finds one controller per port.
+    std::optional<std::string> idRange;
+    std::vector<std::string> surveyIds;
+    std::string writeSite;              // --write-site FILE: what discover --ids found, as a site file
+    bool force = false;                 // --force: --write-site replaces a file already there
 
     bool json = false;
     bool trace = false;

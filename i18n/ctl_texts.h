@@ -2,7 +2,7 @@
 // qx530ctl's own lines, around the failures' reasons and the window's
 // messages, in the three languages of the failure table (0 English, 1
 // simplified, 2 traditional Chinese; any other number reads as English).
-// Each text may hold %1, %2, %3, filled in order; the JSON a script reads
+// Each text may hold %1 to %9, filled in order; the JSON a script reads
 // stays English and is made elsewhere. Plain C++.
 #include <initializer_list>
 #include <string>
@@ -34,6 +34,19 @@ enum class CtlText {
     RunsWritten,         // %1 written, %2 of how many, %3 the file
     ControllerFound,     // %1 one
     ControllersFound,    // %1 how many
+    // discover --ids: where each port's survey is, and what it met.
+    SurveySearching,     // %1 port, %2 setting 1..12, %3 its text
+    SurveyAsking,        // %1 port, %2 line setting, %3 1..N, %4 N, %5 the ID
+    SurveyIdentifying,   // %1 port, %2 the ID
+    FindCollided,        // %1 port, %2 line setting
+    IdCollided,          // %1 port, %2 the ID
+    // --write-site
+    SiteExists,          // %1 file
+    SiteNotWritable,     // %1 file, %2 the system's words
+    SiteNothingFound,    // %1 file
+    SiteStopped,         // %1 file
+    SitePlaceWritten,    // %1 one, %2 file
+    SitePlacesWritten,   // %1 how many, %2 file
 };
 
 // The text with its %1, %2, ... filled in order.

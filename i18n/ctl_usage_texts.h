@@ -30,6 +30,7 @@ enum class UsageText {
     ExpectedGot,             // %1 option or command, %2 what it expects, %3 what it got
     BadNetworkPort,          // %1 option, %2 the URL, quoted, %3 why
     GivenTwice,              // %1 the place
+    BadPlaceId,              // %1 option, %2 the place, quoted
     WithTraceHint,           // %1 the error, %2 the word taken for --trace's file
     UnexpectedArgument,      // %1 command, %2 the word, quoted
     TakesNoArgument,         // %1 command, %2 the word, quoted
@@ -43,6 +44,7 @@ enum class UsageText {
     OnlyWith,                // %1 option, %2 the commands
     AllSettingsAndLine,
     IdNotWithSearch,         // %1 command
+    PlaceIdNotWithSurvey,    // %1 option, %2 command
     NarrowsExport,           // %1 option, %2 the commands with --export
     NotWithExport,           // %1 option
     FromAfterTo,             // %1 from, %2 to
@@ -51,6 +53,8 @@ enum class UsageText {
     ExpectDevice,
     ExpectLine,              // %1 the line settings
     ExpectId,
+    ExpectIdRange,
+    ExpectSiteFile,
     ExpectOutputs,
     ExpectSeconds,
     ExpectMax,

@@ -81,16 +81,30 @@ ParsedPlace parsePort(const std::string& port) {
     return parsed;
 }
 
-ParsedPlace parsePlaceText(const std::string& text) {
-    std::string rest = text;
-    std::string id;
-    const std::size_t mark = rest.rfind(IdMark);
-    if (mark != std::string::npos) {
-        if (rest.size() < IdSuffixLength || mark != rest.size() - IdSuffixLength) return refused(PlaceTextProblem::BadId);
-        id = rest.substr(mark + IdMarkLength);
-        if (!isControllerId(id)) return refused(PlaceTextProblem::BadId);
-        rest.erase(mark);
+IdSuffix cutIdSuffix(const std::string& text) {
+    IdSuffix cut;
+    cut.rest = text;
+    const std::size_t mark = text.rfind(IdMark);
+    if (mark == std::string::npos) return cut;
+    if (text.size() < IdSuffixLength || mark != text.size() - IdSuffixLength) {
+        cut.bad = true;
+        return cut;
     }
+    cut.id = text.substr(mark + IdMarkLength);
+    if (!isControllerId(cut.id)) {
+        cut.id.clear();
+        cut.bad = true;
+        return cut;
+    }
+    cut.rest.erase(mark);
+    return cut;
+}
+
+ParsedPlace parsePlaceText(const std::string& text) {
+    const IdSuffix cut = cutIdSuffix(text);
+    if (cut.bad) return refused(PlaceTextProblem::BadId);
+    std::string rest = cut.rest;
+    const std::string& id = cut.id;
     std::optional<int> lineIndex;
     const std::size_t at = rest.rfind('@');
     if (at != std::string::npos) {

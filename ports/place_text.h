@@ -59,6 +59,17 @@ struct ParsedPlace {
 
 ParsedPlace parsePlaceText(const std::string& text);
 
+// The "@id=ID" suffix cut from the end of a text, as parsePlaceText cuts it:
+// rest is what stands before it (the whole text when there is none), id the
+// two characters (empty when there is none). bad: "@id=" stands somewhere
+// else, or is not followed by exactly two printable ASCII characters.
+struct IdSuffix {
+    std::string rest;
+    std::string id;
+    bool bad = false;
+};
+IdSuffix cutIdSuffix(const std::string& text);
+
 // The place of a port alone (no suffixes): a COM number, URL or path, as
 // parsePlaceText reads PORT.
 ParsedPlace parsePort(const std::string& port);

@@ -3,6 +3,11 @@
 // scan's tries; what answers is identified. Saves nothing. One controller per
 // COM number is assumed: on a shared RS-485 line every controller would
 // answer the find at once.
+//
+// With --ids, each port (or each place given) is surveyed instead: the line
+// setting at which anything answers the find, then every ID of the range
+// asked once at it, so that every controller of a shared line is a row of
+// its own; --write-site keeps them as a site file.
 #include <algorithm>
 #include <cstdio>
 
@@ -11,10 +16,13 @@
 #include "ctl/stop_signals.h"
 #include "i18n/reasons.h"
 #include "i18n/scan_summary.h"
+#include "ops/survey.h"
 #include "ports/com_map.h"
 #include "ports/com_numbering.h"
+#include "ports/place_text.h"
 #include "ports/port_report.h"
 #include "ports/port_resolver.h"
+#include "site/site_file.h"
 
 namespace {
 
@@ -38,7 +46,7 @@ std::string tableLine(const PortFound* found, int language) {
     static const std::size_t Widths[] = {6, 22, 14, 4, 10, 10, 10};
     const auto head = [language](CtlField field) { return ctlFieldName(field, language); };
     const std::string cells[] = {
-        found ? "COM" + std::to_string(found->comNo) : "COM",
+        found ? (found->comNo > 0 ? "COM" + std::to_string(found->comNo) : "-") : "COM",
         found ? found->device : head(CtlField::Device),
         found ? found->find.place.lineSetting : head(CtlField::Line),
         found ? found->find.controllerId : head(CtlField::Id),
@@ -51,17 +59,76 @@ std::string tableLine(const PortFound* found, int language) {
     return line + (found ? found->identity.clock : head(CtlField::Clock));
 }
 
+// What the survey of one port gave.
+struct PortSurveyed {
+    int comNo = 0;             // 0: a --device place
+    std::string device;        // the map's device of comNo, or the --device given; empty: none has the number
+    int onlySetting = -1;      // the place's own line setting, else --line; -1: all twelve
+    bool lineIsServers = false;
+    ops::Survey survey;
+
+    std::string name() const { return comNo > 0 ? "COM" + std::to_string(comNo) : device; }
+};
+
+// Where a port's survey is, as progress on the output's thread; the stop
+// signals end it.
+class SurveyProgress final : public ops::SurveyObserver {
+public:
+    using Show = std::function<void(std::string)>;
+    SurveyProgress(const StopSignals& stop, std::string name, int language, Show show)
+        : stop_(stop), name_(std::move(name)), language_(language), show_(std::move(show)) {}
+
+    void searchingSetting(int /*comNo*/, int settingNo) override {
+        setting_ = LineSettings[settingNo - 1];
+        show_(ctlText(CtlText::SurveySearching, language_, {name_, std::to_string(settingNo), setting_}));
+    }
+    void askingId(int idNo, int idCount, const std::string& id) override {
+        show_(ctlText(CtlText::SurveyAsking, language_,
+                      {name_, setting_, std::to_string(idNo), std::to_string(idCount), id}));
+    }
+    void identifying(const std::string& id) override {
+        show_(ctlText(CtlText::SurveyIdentifying, language_, {name_, id}));
+    }
+    bool stopRequested() override { return stop_.requested(); }
+
+private:
+    const StopSignals& stop_;
+    std::string name_;
+    int language_;
+    Show show_;
+    std::string setting_;
+};
+
 class Discover final : public CtlRun {
 public:
     using CtlRun::CtlRun;
 
 private:
     CtlStatus work(PlaceTask& /*at*/) override;
+    CtlStatus survey();
+    // The ports to survey: the places given, else every COM number of the
+    // map; with the opener of each.
+    std::vector<PortSurveyed> portsToSurvey(std::vector<DeviceOpener>& openers) const;
+    void printSurveyed(const PortSurveyed& port, const ops::SurveyedController& controller);
+    CtlStatus writeSite(const std::vector<SitePlace>& places, bool stopped);
 };
+
+// The place of a controller a survey found, as --port, --device and a site
+// file take it: a raw TCP port's line setting is its server's, so none is
+// written for it.
+PlaceAddress addressOf(const PortSurveyed& port, const ops::SurveyedController& controller) {
+    PlaceAddress address;
+    address.comNo = port.comNo;
+    if (port.comNo == 0) address.device = port.device;
+    if (!port.lineIsServers) address.lineIndex = controller.place.lineIndex;
+    address.id = controller.id;
+    return address;
+}
 
 }  // namespace
 
 CtlStatus Discover::work(PlaceTask& /*at*/) {
+    if (options_.idRange) return survey();
     // The COM map resolved once, before the threads: opening a port from one
     // of them neither looks at the system again nor writes com-numbers.
     std::vector<PortFound> ports;
@@ -167,13 +234,211 @@ CtlStatus Discover::work(PlaceTask& /*at*/) {
     return CtlStatus::PortProblem;
 }
 
+std::vector<PortSurveyed> Discover::portsToSurvey(std::vector<DeviceOpener>& openers) const {
+    // The COM map resolved once, before the threads, as for discover without --ids.
+    ComPortMap map(configDir_);
+    const PortReport mapped = portReport(map, false);
+    std::vector<PortSurveyed> ports;
+    const auto add = [&](const CtlPlace& place) {
+        PortSurveyed port;
+        port.comNo = place.comNo;
+        port.onlySetting = place.lineIndex.value_or(options_.lineIndex.value_or(-1));
+        if (place.comNo > 0) {
+            port.device = mappedDevice(mapped, place.comNo);
+            openers.push_back(mappedPortOpener(mapped, place.comNo));
+        } else {
+            port.device = place.device;
+            openers.push_back(deviceOpener(place.device));
+        }
+        port.lineIsServers = rawNetworkPort(port.comNo, place.device);
+        ports.push_back(port);
+    };
+    if (!options_.places.empty()) {
+        for (const CtlPlace& place : options_.places) add(place);
+    } else {
+        for (int comNo = FirstComNumber; comNo <= LastComNumber; ++comNo) add(CtlPlace{comNo, {}, {}, {}});
+    }
+    return ports;
+}
+
+CtlStatus Discover::survey() {
+    const std::string& siteFile = options_.writeSite;
+    // A file that would not be replaced is said before half a minute of survey.
+    if (!siteFile.empty() && !options_.force && base::readWholeFile(siteFile).status.error != base::FileError::Missing) {
+        out_.problem(ctlText(CtlText::SiteExists, language_, {siteFile}));
+        return CtlStatus::PortProblem;
+    }
+    std::vector<DeviceOpener> openers;
+    std::vector<PortSurveyed> ports = portsToSurvey(openers);
+
+    StopSignals stop;
+    PlaceWork work;
+    work.count = ports.size();
+    work.opener = [&openers](std::size_t index) { return openers[index]; };
+    work.trace = [this](const TraceEvent& event) { trace_.write(event); };
+    work.work = [this, &ports, &stop](std::size_t index, Link& link, const Post& post) {
+        PortSurveyed port = ports[index];   // a copy: the thread writes nothing shared
+        if (port.device.empty()) {
+            port.survey.comNo = port.comNo;
+            port.survey.tried.comNo = port.comNo;
+            port.survey.tried.failure.error = LinkError::NoSuchPort;
+        } else {
+            SurveyProgress observer(stop, port.name(), language_, [this, post](std::string text) {
+                post([this, text = std::move(text)] { out_.progress(text); });
+            });
+            port.survey = ops::surveyPort(link, port.comNo, options_.surveyIds, port.onlySetting, observer);
+        }
+        post([&ports, index, port] { ports[index] = port; });
+    };
+    runOnPlaces(work);
+
+    // The controllers, a row each; then what collided; then why the others gave nothing.
+    const bool stopped = stop.requested();
+    std::vector<ops::PortTry> silentPorts;
+    std::vector<const PortSurveyed*> silentDevices;
+    std::vector<SitePlace> found;
+    bool anyOpened = false;
+    if (!out_.json()) {
+        CtlEvent head;
+        head.text = tableLine(nullptr, language_);
+        out_.print(head);
+    }
+    for (const PortSurveyed& port : ports) {
+        const ops::Survey& survey = port.survey;
+        anyOpened = anyOpened || survey.find != ops::FindAnswer::None || !isPortProblem(survey.tried.failure.error);
+        for (const ops::SurveyedController& controller : survey.controllers) {
+            printSurveyed(port, controller);
+            const ops::Identity& identity = controller.identity;
+            found.push_back(SitePlace{foundName(addressOf(port, controller)), addressOf(port, controller),
+                                      foundNote(identity.model, identity.version, identity.serial)});
+        }
+        if (survey.find == ops::FindAnswer::None) {
+            if (port.comNo > 0) silentPorts.push_back(survey.tried);
+            else silentDevices.push_back(&port);
+        }
+    }
+    for (const PortSurveyed& port : ports) {
+        const ops::Survey& survey = port.survey;
+        const auto collision = [&](const std::string& id) {
+            CtlEvent event;
+            event.text = id.empty() ? ctlText(CtlText::FindCollided, language_, {port.name(), survey.place.lineSetting})
+                                    : ctlText(CtlText::IdCollided, language_, {port.name(), id});
+            event.json.add("event", "collision");
+            if (port.comNo > 0) event.json.add("com", port.comNo);
+            event.json.add("device", port.device).add("line", port.lineIsServers ? ServersLine : survey.place.lineSetting);
+            if (!id.empty()) event.json.add("id", id);
+            out_.print(event);
+        };
+        if (survey.find == ops::FindAnswer::Colliding) collision({});
+        for (const std::string& id : survey.collidingIds) collision(id);
+    }
+    if (out_.json()) {
+        for (const ops::PortTry& port : silentPorts) printPortTry(port);
+    } else if (!silentPorts.empty() || stopped) {
+        CtlEvent summary;
+        ScanSummaryFacts facts;
+        facts.ports = silentPorts;
+        facts.stopped = stopped;
+        if (options_.places.empty())
+            facts.beyondReach = portsBeyondReach(ComPortMap(configDir_).view(DiscoveryDetail::Names).devices);
+        if (options_.lineIndex) {
+            facts.limit = SettingLimit::LineOption;
+            facts.onlySetting = LineSettings[*options_.lineIndex];
+        }
+        summary.text = scanSummaryText(facts, language_).toStdString();
+        out_.print(summary);
+    }
+    for (const PortSurveyed* port : silentDevices) {
+        LinkFailure tried = port->survey.tried.failure;
+        if (out_.json()) {
+            CtlEvent event;
+            event.json.add("event", "port").add("device", port->device)
+                .add("error", tried.failed() ? linkErrorName(tried.error) : "no-controller")
+                .add("reason", reason(tried));
+            out_.print(event);
+        } else {
+            out_.problem(port->device + ": " +
+                         (tried.failed() ? reason(tried) : ctlText(CtlText::NothingAnswered, language_)));
+        }
+    }
+    const int count = static_cast<int>(found.size());
+    CtlEvent result;
+    result.text =
+        ctlText(count == 1 ? CtlText::ControllerFound : CtlText::ControllersFound, language_, {std::to_string(count)});
+    result.json.add("event", "discover").add("success", count > 0).add("found", count);
+    if (stopped) result.json.add("error", linkErrorName(LinkError::Stopped)).add("signal", stop.signalName());
+    out_.print(result);
+    if (stopped) out_.problem(ctlText(CtlText::DiscoverStopped, language_, {stop.signalName()}));
+
+    CtlStatus status = CtlStatus::Success;
+    if (count == 0) {
+        status = anyOpened || stopped ? CtlStatus::ControllerFailed : CtlStatus::PortProblem;
+        if (!anyOpened && !stopped && options_.places.empty()) out_.problem(noPortToScanText(configDir_, language_));
+    }
+    if (!siteFile.empty()) status = worse(status, writeSite(found, stopped));
+    return status;
+}
+
+void Discover::printSurveyed(const PortSurveyed& port, const ops::SurveyedController& controller) {
+    PortFound row;
+    row.comNo = port.comNo;
+    row.device = port.device;
+    row.find.place = controller.place;
+    row.find.controllerId = controller.id;
+    row.identity = controller.identity;
+    const ops::Identity& identity = controller.identity;
+    CtlEvent event;
+    event.text = tableLine(&row, language_);
+    if (port.comNo > 0) event.json.add("event", "controller").add("com", port.comNo);
+    else event.json.add("event", "controller");
+    event.json.add("device", port.device)
+        .add("line", port.lineIsServers ? ServersLine : controller.place.lineSetting)
+        .add("lineIndex", controller.place.lineIndex)
+        .add("id", controller.id)
+        .add("place", placeText(addressOf(port, controller)))
+        .add("inRange", controller.inRange)
+        .add("identified", identity.identified);
+    if (identity.haveVersion) event.json.add("model", identity.model).add("version", identity.version);
+    if (identity.haveSerial) event.json.add("serial", identity.serial);
+    if (identity.identified) event.json.add("clock", identity.clock);
+    else event.json.add("error", linkErrorName(identity.failure.error)).add("reason", reason(identity.failure));
+    out_.print(event);
+}
+
+CtlStatus Discover::writeSite(const std::vector<SitePlace>& places, bool stopped) {
+    const std::string& file = options_.writeSite;
+    // A survey cut short, or one that found nothing, would leave a site
+    // file that says less than the building has.
+    if (stopped || places.empty()) {
+        out_.problem(ctlText(stopped ? CtlText::SiteStopped : CtlText::SiteNothingFound, language_, {file}));
+        return CtlStatus::ControllerFailed;
+    }
+    const SiteWrite written = writeSiteFile(file, places, options_.force);
+    if (written.error == SiteWriteError::Exists) {
+        out_.problem(ctlText(CtlText::SiteExists, language_, {file}));
+        return CtlStatus::PortProblem;
+    }
+    if (!written.ok()) {
+        out_.problem(ctlText(CtlText::SiteNotWritable, language_, {file, written.fileStatus.reason}));
+        return CtlStatus::PortProblem;
+    }
+    const int count = static_cast<int>(places.size());
+    CtlEvent event;
+    event.text = ctlText(count == 1 ? CtlText::SitePlaceWritten : CtlText::SitePlacesWritten, language_,
+                         {std::to_string(count), file});
+    event.json.add("event", "site").add("success", true).add("count", count).add("file", file);
+    out_.print(event);
+    return CtlStatus::Success;
+}
+
 namespace verbs {
 
 const Verb& discover() {
     static const VerbOf<Discover> verb({"discover", "",
                                         "every controller on every COM number at once, at every\n"
-                                        "line setting (or --line); saves nothing",
-                                        CtlReach::EveryPort, {}});
+                                        "line setting (or --line); saves nothing. With --ids,\n"
+                                        "several controllers on one line, each by its ID",
+                                        CtlReach::EveryPort, {"--ids", "--write-site", "--force"}});
     return verb;
 }
 

@@ -67,7 +67,21 @@ const std::vector<Refused>& refusedLines() {
         {"--seconds with alarm", {"alarm", "1", "--seconds", "5"}, UsageProblem::Conflict, {"--seconds"}},
         {"--port 0", {"--port", "0", "info"}, UsageProblem::BadValue, {"--port", "\"0\"", "1 to 16"}},
         {"--port 17", {"--port=17", "info"}, UsageProblem::BadValue, {"--port", "\"17\"", "1 to 16"}},
-        {"--port not a number", {"--port", "COM3", "info"}, UsageProblem::BadValue, {"--port", "\"COM3\""}},
+        {"--port not a number", {"--port", "ttyS3", "info"}, UsageProblem::BadValue, {"--port", "\"ttyS3\""}},
+        {"--port COM17", {"--port", "COM17", "info"}, UsageProblem::BadValue, {"--port", "\"COM17\"", "1 to 16"}},
+        {"--port COM and a sign", {"--port", "COM+3", "info"}, UsageProblem::BadValue, {"--port", "\"COM+3\""}},
+        {"a place's ID of one character", {"--port", "3@id=1", "info"}, UsageProblem::BadValue,
+         {"--port", "\"3@id=1\"", "two printable characters"}},
+        {"a place's ID of three characters", {"--port", "3@19200,e,8,1@id=012", "info"}, UsageProblem::BadValue,
+         {"--port", "@id=012", "two printable characters"}},
+        {"a place's ID before its line setting", {"--port", "3@id=02@5", "info"}, UsageProblem::BadValue,
+         {"--port", "\"3@id=02@5\"", "at the end"}},
+        {"a device's ID with a control character", {"--device", "/dev/ttyUSB0@id=0\x01", "info"},
+         UsageProblem::BadValue, {"--device", "two printable characters"}},
+        {"a device's ID not at its end", {"--device", "/dev/x@id=01/y", "info"}, UsageProblem::BadValue,
+         {"--device", "\"/dev/x@id=01/y\""}},
+        {"a place twice with two IDs", {"--port", "3@id=01,3@id=02", "info"}, UsageProblem::Conflict,
+         {"COM3", "twice"}},
         {"--port without value", {"info", "--port"}, UsageProblem::MissingValue, {"--port"}},
         {"--port of an empty item", {"--port", "1,,3", "info"}, UsageProblem::BadValue, {"--port", "\"\""}},
         {"--port with a line that is none", {"--port", "3@2400,n,8,1", "info"}, UsageProblem::BadValue,
@@ -80,6 +94,23 @@ const std::vector<Refused>& refusedLines() {
          {"auto-test", "one place"}},
         {"--port with discover", {"--port", "3", "discover"}, UsageProblem::Conflict, {"--port", "discover"}},
         {"--id with discover", {"--id", "01", "discover"}, UsageProblem::Conflict, {"--id", "discover"}},
+        {"--id with discover --ids", {"--id", "01", "discover", "--ids", "01-10"}, UsageProblem::Conflict,
+         {"--id", "discover"}},
+        {"a place's ID with discover --ids", {"--port", "3@id=01", "discover", "--ids", "01-10"},
+         UsageProblem::Conflict, {"--port", "discover", "--ids"}},
+        {"--ids without a value", {"discover", "--ids"}, UsageProblem::MissingValue, {"--ids", "01-99"}},
+        {"--ids of 00", {"discover", "--ids", "00"}, UsageProblem::BadValue, {"--ids", "\"00\"", "never 00"}},
+        {"--ids backwards", {"discover", "--ids=20-10"}, UsageProblem::BadValue, {"--ids", "\"20-10\""}},
+        {"--ids not decimal", {"discover", "--ids", "0A-10"}, UsageProblem::BadValue, {"--ids", "\"0A-10\""}},
+        {"--ids with info", {"--ids", "01-10", "info"}, UsageProblem::Conflict, {"--ids", "discover"}},
+        {"--write-site without --ids", {"discover", "--write-site", "site.toml"}, UsageProblem::Conflict,
+         {"--write-site", "--ids"}},
+        {"--write-site with scan", {"scan", "--write-site", "site.toml"}, UsageProblem::Conflict,
+         {"--write-site", "discover"}},
+        {"--write-site empty", {"discover", "--ids", "01-10", "--write-site="}, UsageProblem::BadValue,
+         {"--write-site", "\"\""}},
+        {"--force without --write-site", {"discover", "--ids", "01-10", "--force"}, UsageProblem::Conflict,
+         {"--force", "--write-site"}},
         {"--id of three", {"--id", "012", "info"}, UsageProblem::BadValue, {"--id", "\"012\"", "two characters"}},
         {"--id with scan", {"--id", "01", "scan"}, UsageProblem::Conflict, {"--id", "scan"}},
         {"--port with scan", {"--port", "3", "scan"}, UsageProblem::Conflict, {"--port", "scan"}},
@@ -184,7 +215,8 @@ TEST(CtlArguments, UsageErrorsInChineseKeepOnlyNamesAndGivenWords) {
     };
     for (const Verb* verb : ctlVerbs()) keep(verb->name());
     keep(lineSettingList());
-    keep("--port N --device PATH --all-settings --line --id --trace= --place COM --export FILE add COMn URL "
+    keep("--port N --device PATH --all-settings --line --id --ids --write-site --force @id=XX A1 --trace= --place "
+         "COM --export FILE add COMn URL "
          "remove COMn rfc2217://HOST:PORT socket://HOST:PORT @LINE YYYY-MM-DD HH:MM:SS DO1 .csv .jsonl en gb big5 "
          "KIND TEXT ID off steal help fire gas forced duress");
     for (const Refused& c : refusedLines()) {
@@ -342,6 +374,7 @@ TEST(CtlArguments, SeveralPlacesEachWithOrWithoutALineSettingOfItsOwn) {
          {"--device", "rfc2217://127.0.0.1:7001@9600,n,8,1", "--device", "socket://[::1]:7002", "info"},
          {{0, "rfc2217://127.0.0.1:7001", 2}, {0, "socket://[::1]:7002", -1}}},
         {"an @ that is no line setting stays in the name", {"--device", "/dev/serial@x", "info"}, {{0, "/dev/serial@x", -1}}},
+        {"COM numbers as place texts write them", {"--port", "COM3,com5@7", "info"}, {{3, "", -1}, {5, "", 7}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,10 +388,48 @@ TEST(CtlArguments, SeveralPlacesEachWithOrWithoutALineSettingOfItsOwn) {
             EXPECT_EQ(place.lineIndex.value_or(-1), c.places[i].lineIndex);
         }
     }
+    // An ID of a place's own, after its line setting; in a list an ID may
+    // hold a comma or an "@" of its own.
+    struct IdCase {
+        const char* name;
+        std::vector<std::string> words;
+        std::vector<std::pair<std::string, std::string>> places;   // name and ID
+    };
+    const IdCase idCases[] = {
+        {"a COM number with line and ID", {"--port", "COM3@19200,e,8,1@id=02", "info"}, {{"COM3", "02"}}},
+        {"a list, IDs with a comma and an @",
+         {"--port", "1@id=,,,3@38400,e,8,1@id=@5,4", "info"}, {{"COM1", ",,"}, {"COM3", "@5"}, {"COM4", ""}}},
+        {"an ID ending in a comma before the next item", {"--port", "1@id=1,,2", "info"}, {{"COM1", "1,"}, {"COM2", ""}}},
+        {"a device with an ID and no line", {"--device", "/dev/ttyUSB0@id=17", "info"}, {{"/dev/ttyUSB0", "17"}}},
+        {"a network port with line and ID", {"--device", "rfc2217://127.0.0.1:7001@9600,n,8,1@id=A1", "info"},
+         {{"rfc2217://127.0.0.1:7001", "A1"}}},
+        {"--id beside a place's own", {"--port", "3@id=02,4", "--id", "09", "set-clock"}, {{"COM3", "02"}, {"COM4", ""}}},
+    };
+    for (const IdCase& c : idCases) {
+        SCOPED_TRACE(c.name);
+        const ParsedCommandLine parsed = parseCtlArguments(c.words);
+        ASSERT_TRUE(parsed.ok()) << parsed.error.text();
+        ASSERT_EQ(parsed.options.places.size(), c.places.size());
+        for (std::size_t i = 0; i < c.places.size(); ++i) {
+            EXPECT_EQ(parsed.options.places[i].name(), c.places[i].first);
+            EXPECT_EQ(parsed.options.places[i].id, c.places[i].second);
+        }
+    }
+    EXPECT_EQ(parse("--port 3@id=02 --id 09 info").options.id, "09");   // kept for places without one
+
     const auto discover = parse("discover --line 5 --json");
     ASSERT_TRUE(discover.ok()) << discover.error.text();
     EXPECT_EQ(discover.options.verb, findVerb("discover"));
     EXPECT_EQ(discover.options.lineIndex, 5);
+
+    // discover --ids: the IDs in order, each once; the places given are surveyed.
+    const auto survey = parse("--port 3,5@7 --device /dev/ttyUSB0 discover --ids 01-03,A1,02 --write-site s.toml --force");
+    ASSERT_TRUE(survey.ok()) << survey.error.text();
+    EXPECT_EQ(survey.options.idRange, "01-03,A1,02");
+    EXPECT_EQ(survey.options.surveyIds, (Words{"01", "02", "03", "A1"}));
+    EXPECT_EQ(survey.options.places.size(), 3u);
+    EXPECT_EQ(survey.options.writeSite, "s.toml");
+    EXPECT_TRUE(survey.options.force);
 }
 
 // Text from files, devices and servers: on the terminal no control character

@@ -26,6 +26,7 @@
 #include "ctl_process.h"
 #include "link/commands.h"
 #include "sim/sim_controller.h"
+#include "site/site_file.h"
 
 using namespace ctltest;
 using namespace std::chrono_literals;
@@ -1295,4 +1296,169 @@ TEST_F(CtlEndToEnd, RawNetworkPortLineIsTheServers) {
         EXPECT_EQ(server.bytesToLine(), 0u);
         EXPECT_EQ(controller.payloads().size(), requests);
     }
+}
+
+namespace {
+
+sim::Identity controllerWithId(const std::string& id) {
+    sim::Identity identity;
+    identity.controllerId = id;
+    identity.serial = "000900" + id;
+    return identity;
+}
+
+// Several controllers on one pseudo-terminal at COM n of the map.
+std::unique_ptr<sim::SimController> sharedLine(const fs::path& configDir, int com, int setting,
+                                               const std::vector<std::string>& ids) {
+    sim::Options options;
+    static_cast<sim::Identity&>(options) = controllerWithId(ids.front());
+    options.configDir = configDir.string();
+    options.comNumber = com;
+    options.settingIndex = setting;
+    for (std::size_t k = 1; k < ids.size(); ++k) options.alsoOnLine.push_back(controllerWithId(ids[k]));
+    auto line = std::make_unique<sim::SimController>(options);
+    EXPECT_TRUE(line->start());
+    return line;
+}
+
+}  // namespace
+
+// Three controllers on one line, whose answers to the find collide, and one
+// alone on another port: discover --ids finds all four, a row each with its
+// place and ID, and keeps them as a site file that reads back as those places.
+TEST_F(CtlEndToEnd, DiscoverByIdFindsEveryControllerOfASharedLineAndWritesTheSite) {
+    sims_.push_back(sharedLine(configDir_, 3, 2, {"01", "02", "07"}));   // 9600,n,8,1
+    sim::SimController& shared = *sims_.back();
+    sims_.push_back(sharedLine(configDir_, 5, 5, {"04"}));   // found at 19200,n,8,1, the first of its speed
+    const fs::path site = home_ / "site.toml";
+
+    const Finished found = ctl({"discover", "--ids", "01-10", "--json", "--write-site", site.string()});
+    EXPECT_EQ(found.status, 0) << found.out << found.err;
+    std::map<std::string, QJsonObject> controllers;   // "COMn ID"
+    std::vector<QJsonObject> collisions;
+    std::map<int, QJsonObject> silent;
+    QJsonObject summary, written;
+    for (const QJsonObject& event : jsonObjects(found.out)) {
+        const std::string kind = event["event"].toString().toStdString();
+        if (kind == "controller")
+            controllers["COM" + std::to_string(event["com"].toInt()) + " " + event["id"].toString().toStdString()] = event;
+        else if (kind == "collision") collisions.push_back(event);
+        else if (kind == "port") silent[event["com"].toInt()] = event;
+        else if (kind == "site") written = event;
+        else summary = event;
+    }
+    struct Expected {
+        const char* key;
+        const char* line;
+        const char* place;
+    };
+    const Expected expected[] = {
+        {"COM3 01", "9600,n,8,1", "COM3@9600,n,8,1@id=01"},
+        {"COM3 02", "9600,n,8,1", "COM3@9600,n,8,1@id=02"},
+        {"COM3 07", "9600,n,8,1", "COM3@9600,n,8,1@id=07"},
+        {"COM5 04", "19200,n,8,1", "COM5@19200,n,8,1@id=04"},
+    };
+    ASSERT_EQ(controllers.size(), std::size(expected)) << found.out;
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.key);
+        const QJsonObject& row = controllers[e.key];
+        EXPECT_EQ(row["line"].toString().toStdString(), e.line);
+        EXPECT_EQ(row["place"].toString().toStdString(), e.place);
+        EXPECT_EQ(row["serial"].toString().toStdString(), "000900" + std::string(e.key).substr(5));
+        EXPECT_TRUE(row["identified"].toBool());
+        EXPECT_TRUE(row["inRange"].toBool());
+    }
+    // The shared line says why the find alone would have found nothing there.
+    ASSERT_EQ(collisions.size(), 1u) << found.out;
+    EXPECT_EQ(collisions[0]["com"].toInt(), 3);
+    EXPECT_FALSE(collisions[0].contains("id"));
+    EXPECT_EQ(silent.size(), 14u) << found.out;
+    EXPECT_EQ(silent[1]["error"].toString(), "no-such-port");
+    EXPECT_EQ(summary["found"].toInt(), 4);
+    EXPECT_EQ(written["count"].toInt(), 4);
+    // Each ID asked once on the shared line.
+    const std::vector<std::string> sent = shared.payloads();
+    for (const char* id : {"01", "02", "03", "07", "10"}) EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string(id) + "AC"), 1) << id;
+
+    const SiteFile read = readSiteFile(site.string());
+    ASSERT_TRUE(read.ok()) << readFile(site);
+    std::vector<SitePlace> places = read.places;
+    std::sort(places.begin(), places.end(), [](const SitePlace& a, const SitePlace& b) { return a.name < b.name; });
+    ASSERT_EQ(places.size(), 4u) << readFile(site);
+    const PlaceAddress addresses[] = {{3, "", 2, "01"}, {3, "", 2, "02"}, {3, "", 2, "07"}, {5, "", 4, "04"}};
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        SCOPED_TRACE(places[i].name);
+        EXPECT_EQ(places[i].address, addresses[i]);
+        EXPECT_EQ(places[i].name, foundName(addresses[i]));
+        EXPECT_EQ(places[i].note, foundNote("QX530RM3", "03.20-01", "000900" + addresses[i].id));
+    }
+
+    // Over the file without --force: refused before anything is sent, the
+    // file as it was. With it, replaced by what this survey found.
+    const std::string before = readFile(site);
+    const std::size_t requests = shared.payloads().size();
+    const Finished refused = ctl({"discover", "--ids", "01-10", "--write-site", site.string()});
+    EXPECT_EQ(refused.status, 3) << refused.out << refused.err;
+    EXPECT_TRUE(contains(refused.err, "--force")) << refused.err;
+    EXPECT_EQ(readFile(site), before);
+    EXPECT_EQ(shared.payloads().size(), requests);
+    const Finished forced = ctl({"--port", "5", "discover", "--ids", "04", "--write-site", site.string(), "--force"});
+    EXPECT_EQ(forced.status, 0) << forced.out << forced.err;
+    EXPECT_TRUE(contains(forced.out, "1 place written to")) << forced.out;
+    const SiteFile replaced = readSiteFile(site.string());
+    ASSERT_EQ(replaced.places.size(), 1u) << readFile(site);
+    EXPECT_EQ(replaced.places[0].address, (PlaceAddress{5, "", 4, "04"}));
+}
+
+// A place's own ID reaches that one controller of a shared line, without the
+// find that every controller there would answer; it wins over --id.
+TEST_F(CtlEndToEnd, APlaceWithAnIdReachesOneControllerOfASharedLine) {
+    sims_.push_back(sharedLine(configDir_, 3, 2, {"01", "02", "07"}));
+    sim::SimController& shared = *sims_.back();
+    const Finished info = ctl({"--port", "COM3@9600,n,8,1@id=02", "--id", "07", "info", "--json"});
+    EXPECT_EQ(info.status, 0) << info.out << info.err;
+    const auto events = jsonObjects(info.out);
+    ASSERT_EQ(events.size(), 1u) << info.out;
+    EXPECT_EQ(events[0]["serial"].toString(), "00090002");
+    const Finished clock = ctl({"--port", "3@9600,n,8,1@id=07", "set-clock", "2024-02-29", "23:59:58"});
+    EXPECT_EQ(clock.status, 0) << clock.out << clock.err;
+    const std::vector<std::string> sent = shared.payloads();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "00AC"), 0);
+    EXPECT_TRUE(sentInOrder(sent, {"02DB", "02AS", "02AB", "07AB", "07AA"}));
+    // A bad ID in a place is a usage error, in the language asked, and nothing is sent.
+    const Finished bad = ctl({"--port", "3@id=7", "info", "--language", "gb"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(contains(bad.err, "@id=")) << bad.err;
+    EXPECT_TRUE(contains(bad.err, "控制器 ID")) << bad.err;
+    EXPECT_EQ(shared.payloads().size(), sent.size());
+}
+
+// For people: the table with a row per controller and what collided; where
+// the survey is, on a terminal only; Ctrl-C stops it with what it found.
+TEST_F(CtlEndToEnd, DiscoverByIdForPeopleAndStopped) {
+    sims_.push_back(sharedLine(configDir_, 3, 2, {"01", "02", "07"}));
+    sim::SimController& shared = *sims_.back();
+    const Finished seen = runOnTerminal(command({"--port", "3@2", "discover", "--ids", "01-03,07"}), environment());
+    EXPECT_EQ(seen.status, 0) << seen.out;
+    EXPECT_TRUE(contains(seen.out, "\rCOM3 9600,n,8,1: ID 2 of 4 (02)\033[K")) << seen.out;
+    const std::string shown = seen.out.substr(seen.out.rfind("\r\033[K"));
+    for (const char* serial : {"00090001", "00090002", "00090007"}) EXPECT_TRUE(contains(shown, serial)) << shown;
+    EXPECT_TRUE(contains(shown, "COM3: replies to the find collided at 9600,n,8,1")) << shown;
+    EXPECT_TRUE(contains(shown, "3 controllers found")) << shown;
+    const Finished json = runOnTerminal(command({"--port", "3@2", "discover", "--ids", "01-03", "--json"}), environment());
+    EXPECT_FALSE(contains(json.out, "\r")) << json.out;
+
+    shared.clearLog();
+    Child child(command({"--port", "3@2", "discover", "--ids", "01-99", "--json"}), environment());
+    ASSERT_TRUE(shared.waitForRequests(8, 20s));
+    child.signal(SIGINT);
+    const Finished stopped = child.wait();
+    // Stopped among the IDs: nothing more asked, nothing identified.
+    EXPECT_EQ(stopped.status, 1) << stopped.out << stopped.err;
+    EXPECT_LT(shared.payloads().size(), 40u);
+    const auto events = jsonObjects(stopped.out);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["event"].toString(), "discover");
+    EXPECT_EQ(events.back()["error"].toString(), "stopped");
+    EXPECT_TRUE(contains(stopped.err, "discover stopped by SIGINT")) << stopped.err;
 }

@@ -73,12 +73,16 @@ std::vector<std::string> canonicalWords(const CtlOptions& o) {
     std::vector<std::string> words;
     for (const CtlPlace& place : o.places) {
         const std::string line = place.lineIndex ? "@" + std::to_string(*place.lineIndex) : "";
+        const std::string id = place.id.empty() ? "" : "@id=" + place.id;
         words.insert(words.end(), {place.comNo > 0 ? "--port" : "--device",
-                                   (place.comNo > 0 ? std::to_string(place.comNo) : place.device) + line});
+                                   (place.comNo > 0 ? std::to_string(place.comNo) : place.device) + line + id});
     }
     if (o.lineIndex) words.insert(words.end(), {"--line", std::to_string(*o.lineIndex)});
     if (o.allSettings) words.emplace_back("--all-settings");
     if (o.id) words.insert(words.end(), {"--id", *o.id});
+    if (o.idRange) words.insert(words.end(), {"--ids", *o.idRange});
+    if (!o.writeSite.empty()) words.push_back("--write-site=" + o.writeSite);
+    if (o.force) words.emplace_back("--force");
     if (o.json) words.emplace_back("--json");
     if (o.trace) words.push_back(o.traceFile.empty() ? "--trace" : "--trace=" + o.traceFile);
     if (o.language) words.insert(words.end(), {"--language", Languages[*o.language]});
@@ -93,7 +97,9 @@ std::vector<std::string> canonicalWords(const CtlOptions& o) {
 bool samePlaces(const std::vector<CtlPlace>& a, const std::vector<CtlPlace>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].comNo != b[i].comNo || a[i].device != b[i].device || a[i].lineIndex != b[i].lineIndex) return false;
+        if (a[i].comNo != b[i].comNo || a[i].device != b[i].device || a[i].lineIndex != b[i].lineIndex ||
+            a[i].id != b[i].id)
+            return false;
     return true;
 }
 
@@ -142,7 +148,8 @@ bool sameOptions(const CtlOptions& a, const CtlOptions& b) {
            a.lineIndex == b.lineIndex && a.allSettings == b.allSettings && a.id == b.id && a.json == b.json &&
            a.trace == b.trace && a.traceFile == b.traceFile && a.language == b.language &&
            (a.arguments != nullptr) == (b.arguments != nullptr) && argumentWords(a) == argumentWords(b) &&
-           a.outputs == b.outputs && a.seconds == b.seconds;
+           a.outputs == b.outputs && a.seconds == b.seconds && a.idRange == b.idRange &&
+           a.surveyIds == b.surveyIds && a.writeSite == b.writeSite && a.force == b.force;
 }
 
 void checkTaken(const CtlOptions& o, std::string_view input) {
@@ -154,6 +161,8 @@ void checkTaken(const CtlOptions& o, std::string_view input) {
         check(place.comNo == 0 ? !place.device.empty() : place.comNo >= 1 && place.comNo <= 16,
               "a place that is neither COM1..COM16 nor a device", input);
         check(lineIndexInRange(place.lineIndex), "a place's line setting out of range", input);
+        check(place.id.empty() || (place.id.size() == 2 && printable(place.id)),
+              "a place's ID that is not two printable characters", input);
     }
     for (std::size_t i = 0; i < o.places.size(); ++i)
         for (std::size_t j = i + 1; j < o.places.size(); ++j)
@@ -170,13 +179,22 @@ void checkTaken(const CtlOptions& o, std::string_view input) {
     check(o.seconds >= 0 && o.seconds <= MaxSeconds, "--seconds out of range", input);
     check(verb.takes("--seconds") || o.seconds == 0, "--seconds on an untimed command", input);
     check(verb.takes("--outputs") || o.outputs == "0000", "--outputs on an untimed command", input);
+    check(!o.idRange || (verb.takes("--ids") && !o.surveyIds.empty()), "--ids without IDs or on a command without it",
+          input);
+    for (const std::string& id : o.surveyIds)
+        check(id.size() == 2 && printable(id) && id != "00", "an ID to survey that is no ID, or 00", input);
+    check(o.writeSite.empty() || o.idRange, "--write-site without --ids", input);
+    check(!o.force || !o.writeSite.empty(), "--force without --write-site", input);
     switch (verb.reach()) {
     case CtlReach::NoPort:
         check(o.places.empty() && !o.lineIndex && !o.id && !o.allSettings, "a place for a command that opens none",
               input);
         break;
     case CtlReach::EveryPort:
-        check(o.places.empty() && !o.id, "a place or an ID for a command that tries every port", input);
+        // With --ids the places given are surveyed, each for every ID of the range.
+        check((o.places.empty() || o.idRange) && !o.id, "a place or an ID for a command that tries every port", input);
+        for (const CtlPlace& place : o.places)
+            check(place.id.empty(), "a place's own ID for a command that asks every ID", input);
         check(!(o.allSettings && o.lineIndex), "--all-settings with --line", input);
         break;
     case CtlReach::OnePlace:

@@ -22,21 +22,25 @@ const Takes Texts[] = {
     {CtlText::RecordAgain, 0},        {CtlText::RecordKept, 2},        {CtlText::RecordsKept, 2},
     {CtlText::RecordKeptNextNot, 1},  {CtlText::RecordsKeptNextNot, 1}, {CtlText::StoppedAtMax, 0},
     {CtlText::StoppedAnswering, 0},   {CtlText::RecordsWritten, 3},    {CtlText::RunsWritten, 3},
-    {CtlText::ControllerFound, 1},    {CtlText::ControllersFound, 1},
+    {CtlText::ControllerFound, 1},    {CtlText::ControllersFound, 1},  {CtlText::SurveySearching, 3},
+    {CtlText::SurveyAsking, 5},       {CtlText::SurveyIdentifying, 2}, {CtlText::FindCollided, 2},
+    {CtlText::IdCollided, 2},         {CtlText::SiteExists, 1},        {CtlText::SiteNotWritable, 2},
+    {CtlText::SiteNothingFound, 1},   {CtlText::SiteStopped, 1},       {CtlText::SitePlaceWritten, 2},
+    {CtlText::SitePlacesWritten, 2},
 };
 
 }  // namespace
 
 TEST(CtlTexts, EveryTextTakesItsValuesInEveryLanguage) {
     for (const Takes& t : Texts) {
-        const std::string english = ctlText(t.text, 0, {"<a>", "<b>", "<c>"});
+        const std::string english = ctlText(t.text, 0, {"<a>", "<b>", "<c>", "<d>", "<e>"});
         SCOPED_TRACE(english);
         EXPECT_FALSE(english.empty());
         for (int language : {0, 1, 2}) {
-            const std::string text = ctlText(t.text, language, {"<a>", "<b>", "<c>"});
+            const std::string text = ctlText(t.text, language, {"<a>", "<b>", "<c>", "<d>", "<e>"});
             EXPECT_EQ(text.find('%'), std::string::npos) << text;
-            const char* values[] = {"<a>", "<b>", "<c>"};
-            for (int i = 0; i < 3; ++i) {
+            const char* values[] = {"<a>", "<b>", "<c>", "<d>", "<e>"};
+            for (int i = 0; i < 5; ++i) {
                 EXPECT_EQ(text.find(values[i]) != std::string::npos, i < t.values) << language << ": " << text;
             }
             if (language != 0) {
@@ -44,7 +48,7 @@ TEST(CtlTexts, EveryTextTakesItsValuesInEveryLanguage) {
             }
         }
         // Any other number reads as English.
-        EXPECT_EQ(ctlText(t.text, 7, {"<a>", "<b>", "<c>"}), english);
+        EXPECT_EQ(ctlText(t.text, 7, {"<a>", "<b>", "<c>", "<d>", "<e>"}), english);
     }
 }
 

@@ -35,6 +35,8 @@ const Takes Texts[] = {
     {UsageText::ExpectAlarmKind, 1},    {UsageText::ExpectCardId, 1},       {UsageText::ExpectNewLine, 1},
     {UsageText::ExpectPortsEdit, 0},    {UsageText::ExpectComNumber, 2},    {UsageText::ExpectNetworkUrl, 0},
     {UsageText::ExpectCommandText, 1},  {UsageText::ExpectDateTime, 0},     {UsageText::ExpectRunsExport, 0},
+    {UsageText::BadPlaceId, 2},         {UsageText::PlaceIdNotWithSurvey, 2}, {UsageText::ExpectIdRange, 0},
+    {UsageText::ExpectSiteFile, 0},
 };
 
 // The runs of Latin letters in a text.
@@ -60,7 +62,8 @@ const std::set<std::string>& unchangedWords() {
                                      "--id", "--trace=", "--place", "COM", "--from", "--to", "--export FILE",
                                      "records", "runs", "add COMn URL", "remove COMn", "rfc2217://HOST:PORT",
                                      "socket://HOST:PORT", "@LINE", "YYYY-MM-DD HH:MM:SS", "DO1", ".csv",
-                                     ".jsonl", "en", "gb", "big5", "KIND", "TEXT", "ID"};
+                                     ".jsonl", "en", "gb", "big5", "KIND", "TEXT", "ID", "@id=XX", "--ids",
+                                     "01-99", "01,02,A1"};
         std::set<std::string> all;
         for (const char* form : forms)
             for (const std::string& word : latinWords(form)) all.insert(word);
@@ -69,10 +72,19 @@ const std::set<std::string>& unchangedWords() {
     return words;
 }
 
+// "<i>": the i-th value, where a text shows it. Appended, not concatenated:
+// GCC 12 warns of an overlap that cannot be in "<" + std::to_string(i).
+std::string filler(int i) {
+    std::string value = "<";
+    value += std::to_string(i);
+    value += '>';
+    return value;
+}
+
 std::vector<UsageMessage> fillers(int count) {
     std::vector<UsageMessage> values;
     values.reserve(static_cast<std::size_t>(count));
-    for (int i = 1; i <= count; ++i) values.emplace_back("<" + std::to_string(i) + ">");
+    for (int i = 1; i <= count; ++i) values.emplace_back(filler(i));
     return values;
 }
 
@@ -88,7 +100,7 @@ TEST(CtlUsageTexts, EveryTextTakesItsValuesInEveryLanguage) {
             const std::string text = usageText(message, language);
             EXPECT_EQ(text.find('%'), std::string::npos) << text;
             for (int i = 1; i <= 4; ++i) {
-                const std::string value = "<" + std::to_string(i) + ">";
+                const std::string value = filler(i);
                 EXPECT_EQ(text.find(value) != std::string::npos, i <= t.values) << language << ": " << text;
             }
             if (language == 0) continue;
