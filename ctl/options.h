@@ -47,6 +47,10 @@ struct CtlOptions {
     std::optional<int> lineIndex;       // --line, as an index 0..11
     bool allSettings = false;           // --all-settings (scan, discover): every line setting on every port
     std::optional<std::string> id;      // --id; none: found by asking at the place
+    // --site FILE: the places of a site file instead, each with its own line
+    // setting and ID; all of them, or those named by --place.
+    std::string siteFile;
+    std::vector<std::string> placeNames;   // each --place as given: with --site, its names (NAME,NAME,...)
 
     bool json = false;
     bool trace = false;

@@ -45,6 +45,7 @@ enum class UsageText {
     IdNotWithSearch,         // %1 command
     NarrowsExport,           // %1 option, %2 the commands with --export
     NotWithExport,           // %1 option
+    NotWithSite,             // %1 option
     FromAfterTo,             // %1 from, %2 to
     // What a value must be.
     ExpectPort,              // %1 the first COM number, %2 the last
@@ -58,6 +59,7 @@ enum class UsageText {
     ExpectDate,
     ExpectSerial,
     ExpectPlace,
+    ExpectSiteFile,
     ExpectTraceFile,
     ExpectLanguage,
     ExpectAlarmKind,         // %1 the kinds' names

@@ -501,6 +501,29 @@ std::string foundName(const PlaceAddress& address) {
     return name;
 }
 
+NotedIdentity notedIdentity(const std::string& note) {
+    NotedIdentity noted;
+    std::string head = note;
+    for (const std::string_view mark : {", serial ", "serial "}) {
+        const std::size_t at = note.rfind(mark);
+        if (at == std::string::npos || (mark[0] == 's' && at != 0)) continue;
+        noted.serial = note.substr(at + mark.size());
+        head = note.substr(0, at);
+        break;
+    }
+    const auto blank = [](char c) { return c == ' '; };
+    if (noted.serial.empty() != (head == note) || std::any_of(noted.serial.begin(), noted.serial.end(), blank))
+        return {};
+    const std::size_t space = head.find(' ');
+    noted.model = head.substr(0, space);
+    if (space != std::string::npos) noted.version = head.substr(space + 1);
+    const bool words = std::none_of(head.begin(), head.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    if (!words || std::any_of(noted.version.begin(), noted.version.end(), blank) ||
+        (space != std::string::npos && noted.model.empty()))
+        return {};
+    return noted;
+}
+
 SiteWrite writeSiteFile(const std::string& path, const std::vector<SitePlace>& places, bool force) {
     SiteWrite result;
     // Whatever stands at the path (a file, a folder, one that cannot be

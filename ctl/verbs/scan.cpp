@@ -109,7 +109,8 @@ CtlStatus Scan::work(PlaceTask& at) {
     const ops::Identity& identity = scan.identity;
     const std::string suffix = " : #" + std::to_string(found.place.comNo) + ")";
     const std::string text = message(identity.identified ? Message::InfoOk : Message::InfoError) + suffix;
-    Where where{found.place, {}, false};
+    Where where;
+    where.place = found.place;
     where.lineIsServers = rawNetworkPort(found.place.comNo, {});
     CtlEvent event = resultEvent("scan", identity.identified, text, where, identity.failure);
     event.json.add("lineIndex", found.place.lineIndex).add("id", found.controllerId).add("saved", saved);

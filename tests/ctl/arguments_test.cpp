@@ -145,6 +145,21 @@ const std::vector<Refused>& refusedLines() {
          UsageProblem::BadValue, {"--from", "after"}},
         {"--place empty", {"records", "--export", "a.csv", "--place="}, UsageProblem::BadValue, {"--place", "\"\""}},
         {"runs without --export", {"runs"}, UsageProblem::MissingArgument, {"runs", "--export FILE"}},
+        // A site's places are all the places; --place chooses among them.
+        {"--site empty", {"--site=", "info"}, UsageProblem::BadValue, {"--site", "\"\""}},
+        {"--site without value", {"info", "--site"}, UsageProblem::MissingValue, {"--site", "site file"}},
+        {"--site with --port", {"--site", "a.toml", "--port", "3", "info"}, UsageProblem::Conflict,
+         {"--port", "--site", "--place"}},
+        {"--site with --device", {"--device", "/dev/ttyUSB0", "--site", "a.toml", "set-clock"}, UsageProblem::Conflict,
+         {"--device", "--site"}},
+        {"--site with scan", {"--site", "a.toml", "scan"}, UsageProblem::Conflict, {"--site", "scan"}},
+        {"--site with ports", {"--site", "a.toml", "ports"}, UsageProblem::Conflict, {"--site", "ports"}},
+        {"--site with --export", {"--site", "a.toml", "records", "--export", "a.csv"}, UsageProblem::Conflict,
+         {"--site", "records --export"}},
+        {"--place alone", {"--place", "Main door", "info"}, UsageProblem::Conflict,
+         {"--place", "--site", "records --export"}},
+        {"--from with --site", {"--site", "a.toml", "--from", "2026-12-01", "records"}, UsageProblem::Conflict,
+         {"--from", "records --export"}},
     };
     return cases;
 }
@@ -186,7 +201,7 @@ TEST(CtlArguments, UsageErrorsInChineseKeepOnlyNamesAndGivenWords) {
     keep(lineSettingList());
     keep("--port N --device PATH --all-settings --line --id --trace= --place COM --export FILE add COMn URL "
          "remove COMn rfc2217://HOST:PORT socket://HOST:PORT @LINE YYYY-MM-DD HH:MM:SS DO1 .csv .jsonl en gb big5 "
-         "KIND TEXT ID off steal help fire gas forced duress");
+         "KIND TEXT ID off steal help fire gas forced duress --site NAME");
     for (const Refused& c : refusedLines()) {
         SCOPED_TRACE(c.name);
         const UsageError error = parseCtlArguments(c.words).error;
@@ -256,6 +271,19 @@ TEST(CtlArguments, CommandsAndTheirArguments) {
     EXPECT_EQ(records.options.serialFilter, "00012345");
     EXPECT_EQ(records.options.placeFilter, "COM3");
     EXPECT_EQ(parse("--port 1,3 records --max 5").options.maxRecords, 5);
+
+    // --place names the site's places with --site, each one given kept as
+    // written (a name may hold commas), for every verb that reaches places
+    // and for discover.
+    for (const char* verb : {"info", "set-clock", "watch", "records", "send", "discover"}) {
+        SCOPED_TRACE(verb);
+        const auto site = parseCtlArguments({"--site", "b.toml", "--place", "Main door,Car park B", "--place=Gate, east",
+                                             verb, verb == std::string("send") ? "AB" : "--json"});
+        ASSERT_TRUE(site.ok()) << site.error.text();
+        EXPECT_EQ(site.options.siteFile, "b.toml");
+        EXPECT_EQ(site.options.placeNames, (Words{"Main door,Car park B", "Gate, east"}));
+        EXPECT_TRUE(site.options.places.empty());
+    }
 
     const auto ports = parse("ports --json");
     ASSERT_TRUE(ports.ok()) << ports.error.text();

@@ -198,3 +198,29 @@ TEST(SiteFile, AnExistingFileIsReplacedOnlyWhenForced) {
     EXPECT_EQ(writeSiteFile(folder.path(), first, false).error, SiteWriteError::Exists);
     EXPECT_EQ(writeSiteFile(folder.path(), first, true).error, SiteWriteError::Write);
 }
+
+TEST(SiteFile, ANoteSaysWhatFoundNoteWroteAndAPersonsWordsSayNothing) {
+    struct Case {
+        const char* note;
+        NotedIdentity says;
+    };
+    const Case cases[] = {
+        {"QX530RM3 03.20-01, serial 00012345", {"QX530RM3", "03.20-01", "00012345"}},
+        {"QX530RM3 03.20-01", {"QX530RM3", "03.20-01", ""}},
+        {"serial 00012345", {"", "", "00012345"}},
+        {"QX530RM3, serial 00012345", {"QX530RM3", "", "00012345"}},
+        {"", {}},
+        {"left of the gate", {}},
+        {"QX530RM3 03.20-01 spare", {}},             // a third word
+        {"QX530RM3 03.20-01, serial", {}},           // a serial without its number
+        {"QX530RM3, serial 0001 2345", {}},          // a serial of two words
+        {"by the lift, serial 00012345", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        EXPECT_EQ(notedIdentity(c.note), c.says);
+    }
+    // What foundNote writes reads back.
+    EXPECT_EQ(notedIdentity(foundNote("QX530RM2", "02.10-07", "00000001")),
+              (NotedIdentity{"QX530RM2", "02.10-07", "00000001"}));
+}
