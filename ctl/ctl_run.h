@@ -86,6 +86,8 @@ struct Where {
     std::string siteNote;    // a place of a site file: its note there
     bool lineGiven = false;  // the line setting is the place's own or --line's, not the saved one
 
+    // "COM3" or the device: what the journal and the run log keep as the
+    // place of a record, and what an export is narrowed to.
     std::string portName() const { return device.empty() ? "COM" + std::to_string(place.comNo) : device; }
     // What the place is called in results: its name in the site file, else its port.
     std::string name() const { return siteName.empty() ? portName() : siteName; }
