@@ -51,8 +51,9 @@ bool leapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 40
 
 // 0..99 as two digits.
 std::string twoDigits(int value) {
-    const std::string text = std::to_string(value);
-    return text.size() < 2 ? std::string(2 - text.size(), '0') + text : text;
+    std::string text = std::to_string(value);
+    if (value < 10) text.insert(text.begin(), '0');
+    return text;
 }
 
 }  // namespace
@@ -228,8 +229,10 @@ public:
     }
     // A place once: two links on one port would only get in each other's way.
     void addPlace(const CtlPlace& place) {
+        // One port may be given again with another ID (several controllers
+        // on its line, worked one after another), never twice alike.
         for (const CtlPlace& earlier : options.places)
-            if (earlier.comNo == place.comNo && earlier.device == place.device)
+            if (earlier.comNo == place.comNo && earlier.device == place.device && earlier.id == place.id)
                 return fail(UsageProblem::Conflict, {UsageText::GivenTwice, {place.name()}});
         options.places.push_back(place);
     }
@@ -430,11 +433,29 @@ const std::vector<OptionRow>& optionTable() {
                         UsageText::ExpectSerial,
                         text(&CtlOptions::serialFilter),
                         {{"--serial TEXT", "with --export: only the controller of this serial number"}}});
+        // --place names places of the site with --site, and narrows an
+        // export without it; the two never meet, as --site and --export
+        // exclude each other.
         rows.push_back({{"--place"},
                         Takes::Value,
                         UsageText::ExpectPlace,
-                        text(&CtlOptions::placeFilter),
-                        {{"--place NAME", "with --export: only at COMn or a device"}}});
+                        [](OptionValue& v) {
+                            if (v.value.empty()) return v.bad(v.value);
+                            v.options.placeFilter = v.value;
+                            v.options.placeNames.push_back(v.value);
+                        },
+                        {{"--place NAME", "with --export: only at COMn or a device;\n"
+                                          "with --site: only the places of these names (NAME,NAME,...)"}}});
+        rows.push_back({{"--site"},
+                        Takes::Value,
+                        UsageText::ExpectSiteFile,
+                        [](OptionValue& v) {
+                            if (v.value.empty()) v.bad(v.value);
+                            else v.options.siteFile = v.value;
+                        },
+                        {{"--site FILE", "every place of the site file FILE at once, each at its own line\n"
+                                         "setting and ID, results prefixed by its name; discover --site\n"
+                                         "says of each whether it is found, silent or changed"}}});
         rows.push_back({{"--json"},
                         Takes::Nothing,
                         {},
@@ -488,6 +509,7 @@ struct Combination {
     bool outputsGiven;
 
     bool place() const { return !o.places.empty(); }
+    bool site() const { return !o.siteFile.empty(); }
     const char* placeOption() const { return place() && o.places.front().comNo > 0 ? "--port" : "--device"; }
     // "--outputs: only with watch or auto-test": the verbs that take it.
     UsageMessage onlyWith(const std::string& option) const {
@@ -512,9 +534,25 @@ const std::vector<CombinationRule>& combinationRules() {
             return std::nullopt;
         },
         [](const Combination& c) -> std::optional<UsageError> {
-            if (c.verb.reach() == CtlReach::NoPort && (c.place() || c.o.lineIndex || c.o.id))
+            if (c.verb.reach() == CtlReach::NoPort && (c.place() || c.site() || c.o.lineIndex || c.o.id))
                 return conflict({UsageText::NotWithNoPort,
-                                 {c.place() ? c.placeOption() : c.o.lineIndex ? "--line" : "--id", c.verb.name()}});
+                                 {c.place()            ? c.placeOption()
+                                  : c.site()           ? "--site"
+                                  : c.o.lineIndex      ? "--line"
+                                                       : "--id",
+                                  c.verb.name()}});
+            return std::nullopt;
+        },
+        [](const Combination& c) -> std::optional<UsageError> {
+            // The site's places are all the places; a verb that tries every
+            // port takes a site only when it says so (discover).
+            if (c.site() && c.place()) return conflict({UsageText::NotWithSite, {c.placeOption()}});
+            // A survey by ID looks at ports; a site's places are checked as they are.
+            if (c.site() && c.o.idRange) return conflict({UsageText::NotWithSite, {"--ids"}});
+            if (c.site() && c.verb.reach() == CtlReach::EveryPort && !c.verb.takes("--site"))
+                return conflict({UsageText::NotWithSearch,
+                                 {"--site", c.verb.name(), std::to_string(FirstComNumber),
+                                  std::to_string(LastComNumber)}});
             return std::nullopt;
         },
         [](const Combination& c) -> std::optional<UsageError> {
@@ -574,10 +612,12 @@ const std::vector<CombinationRule>& combinationRules() {
         [](const Combination& c) -> std::optional<UsageError> {
             // --from, --to, --serial and --place narrow an export.
             const CtlOptions& o = c.o;
-            if (!o.exportFile.empty() ||
-                (o.fromDate.empty() && o.toDate.empty() && o.serialFilter.empty() && o.placeFilter.empty()))
+            const bool placeNarrows = !o.placeFilter.empty() && !c.site();
+            if (!o.exportFile.empty() || (o.fromDate.empty() && o.toDate.empty() && o.serialFilter.empty() && !placeNarrows))
                 return std::nullopt;
             std::vector<std::string> exports;
+            // --place also chooses among the places of --site.
+            if (o.fromDate.empty() && o.toDate.empty() && o.serialFilter.empty()) exports.emplace_back("--site");
             for (const std::string& name : verbsTaking("--export")) exports.push_back(name + " --export");
             return conflict({UsageText::NarrowsExport,
                              {!o.fromDate.empty()       ? "--from"
@@ -588,9 +628,13 @@ const std::vector<CombinationRule>& combinationRules() {
         },
         [](const Combination& c) -> std::optional<UsageError> {
             const CtlOptions& o = c.o;
-            if (!o.exportFile.empty() && (c.place() || o.lineIndex || o.id || o.maxRecords > 0))
+            if (!o.exportFile.empty() && (c.place() || c.site() || o.lineIndex || o.id || o.maxRecords > 0))
                 return conflict({UsageText::NotWithExport,
-                                 {c.place() ? c.placeOption() : o.lineIndex ? "--line" : o.id ? "--id" : "--max"}});
+                                 {c.place()       ? c.placeOption()
+                                  : c.site()      ? "--site"
+                                  : o.lineIndex   ? "--line"
+                                  : o.id          ? "--id"
+                                                  : "--max"}});
             return std::nullopt;
         },
         [](const Combination& c) -> std::optional<UsageError> {
@@ -771,6 +815,7 @@ std::string ctlHelpText() {
            columns(options, 18) +
            "\n"
            "exit status: 0 success, 1 the controller did not answer or refused,\n"
-           "             2 bad usage, 3 a port problem or a record journal that cannot be\n"
-           "             written (the reason on standard error)\n";
+           "             2 bad usage, 3 a port problem, a record journal that cannot be\n"
+           "             written or a site file that cannot be read (the reason on\n"
+           "             standard error)\n";
 }

@@ -1,14 +1,18 @@
 #include "ctl/ctl_run.h"
 
+#include <algorithm>
+
 #include "base/line_settings.h"
 #include "ctl/stop_signals.h"
 #include "i18n/catalogue.h"
 #include "i18n/reasons.h"
 #include "i18n/scan_summary.h"
+#include "i18n/site_file_problems.h"
 #include "ports/com_map.h"
 #include "ports/port_report.h"
 #include "ports/port_resolver.h"
 #include "qx_version.h"
+#include "site/site_file.h"
 #include "store/program_backend.h"
 #include "trace/trace_format.h"
 #include "transport/network_url.h"
@@ -97,7 +101,21 @@ CtlStatus CtlRun::run() {
     const Verb& verb = *options_.verb;
     if (const std::optional<CtlStatus> done = withoutPlace()) return *done;
     const bool placed = verb.reach() == CtlReach::Places || verb.reach() == CtlReach::OnePlace;
-    std::vector<Where> at = placed ? places() : std::vector<Where>{Where{}};
+    const bool site = placed && !options_.siteFile.empty();
+    std::vector<Where> at;
+    if (site) {
+        // The whole file is read, and every name checked, before anything is opened.
+        CtlStatus refused = CtlStatus::Success;
+        std::optional<std::vector<Where>> chosen = sitePlaces(refused);
+        if (!chosen) return refused;
+        at = std::move(*chosen);
+        if (verb.reach() == CtlReach::OnePlace && at.size() > 1) {
+            out_.problem(ctlText(CtlText::SiteOnePlaceOnly, language_, {verb.name(), std::to_string(at.size())}));
+            return CtlStatus::Usage;
+        }
+    } else {
+        at = placed ? places() : std::vector<Where>{Where{}};
+    }
     if (at.empty()) {
         out_.problem(ctlText(CtlText::NoPlaceSaved, language_, {verb.name()}));
         return CtlStatus::Usage;
@@ -109,7 +127,9 @@ CtlStatus CtlRun::run() {
             return CtlStatus::Usage;
         }
     }
-    if (at.size() > 1) return runOnSeveral(std::move(at));
+    // A site's places run as several do, each prefixed by its name; one
+    // that holds its port while it runs runs here.
+    if (at.size() > 1 || (site && verb.reach() == CtlReach::Places)) return runOnSeveral(std::move(at));
     if (!at.front().device.empty()) link_.setOpener(deviceOpener(at.front().device));
     PlaceTask task{link_, at.front(), [](const Report& report) { report(); }};
     // The whole command over one network connection: the find of the ID and
@@ -118,24 +138,96 @@ CtlStatus CtlRun::run() {
     return work(task);
 }
 
-std::vector<Where> CtlRun::places() const {
-    const auto placeAt = [this](int comNo, std::string device, const std::optional<int>& ownLine,
-                                std::string id) {
-        Where at;
-        at.place.comNo = comNo;
-        at.device = std::move(device);
-        at.id = std::move(id);
-        if (const std::optional<int> line = ownLine ? ownLine : options_.lineIndex) {
-            at.place.lineIndex = *line;
-            at.place.lineSetting = LineSettings[*line];
-        } else {
-            // As the window opens the port: with the stored text.
-            at.place.lineIndex = settings_.scanBaudRateNo;
-            at.place.lineSetting = settings_.scanBaudRate;
-        }
-        at.lineIsServers = rawNetworkPort(at.place.comNo, at.device);
-        return at;
+Where CtlRun::placeAt(int comNo, std::string device, const std::optional<int>& ownLine, std::string id) const {
+    Where at;
+    at.place.comNo = comNo;
+    at.device = std::move(device);
+    at.id = std::move(id);
+    if (const std::optional<int> line = ownLine ? ownLine : options_.lineIndex) {
+        at.place.lineIndex = *line;
+        at.place.lineSetting = LineSettings[*line];
+        at.lineGiven = true;
+    } else {
+        // As the window opens the port: with the stored text.
+        at.place.lineIndex = settings_.scanBaudRateNo;
+        at.place.lineSetting = settings_.scanBaudRate;
+    }
+    at.lineIsServers = rawNetworkPort(at.place.comNo, at.device);
+    return at;
+}
+
+std::optional<std::vector<Where>> CtlRun::sitePlaces(CtlStatus& status) {
+    const std::string& file = options_.siteFile;
+    const SiteFile site = readSiteFile(file);
+    if (!site.ok()) {
+        for (const SiteFileProblem& problem : site.problems)
+            out_.problem(siteFileProblemText(problem, file, language_));
+        out_.problem(ctlText(CtlText::SiteNotRead, language_, {file}));
+        status = CtlStatus::PortProblem;
+        return std::nullopt;
+    }
+    // Each --place is a list of names; a name may hold commas of its own,
+    // so the longest run of items that is a name is taken first.
+    std::vector<bool> chosen(site.places.size(), options_.placeNames.empty());
+    const auto indexOf = [&site](const std::string& name) {
+        for (std::size_t i = 0; i < site.places.size(); ++i)
+            if (site.places[i].name == name) return std::optional<std::size_t>(i);
+        return std::optional<std::size_t>();
     };
+    for (const std::string& given : options_.placeNames) {
+        std::vector<std::string> items;
+        std::size_t start = 0;
+        for (std::size_t comma; (comma = given.find(',', start)) != std::string::npos; start = comma + 1)
+            items.push_back(given.substr(start, comma - start));
+        items.push_back(given.substr(start));
+        for (std::size_t first = 0; first < items.size();) {
+            std::optional<std::size_t> found;
+            std::size_t last = items.size();
+            for (; last > first && !found; --last) {
+                std::string name = items[first];
+                for (std::size_t k = first + 1; k < last; ++k) name += "," + items[k];
+                found = indexOf(name);
+                if (found) break;
+            }
+            if (!found) {
+                std::string names;
+                for (const SitePlace& place : site.places) names += (names.empty() ? "" : ", ") + place.name;
+                out_.problem(ctlText(CtlText::UnknownSitePlace, language_, {items[first], file, names}));
+                status = CtlStatus::Usage;
+                return std::nullopt;
+            }
+            chosen[*found] = true;
+            first = last;
+        }
+    }
+    std::vector<Where> at;
+    for (std::size_t i = 0; i < site.places.size(); ++i) {
+        if (!chosen[i]) continue;
+        const SitePlace& place = site.places[i];
+        Where where = placeAt(place.address.comNo, place.address.device, place.address.lineIndex, place.address.id);
+        where.siteName = place.name;
+        where.siteNote = place.note;
+        where.several = true;
+        at.push_back(std::move(where));
+    }
+    if (at.empty()) {
+        out_.problem(ctlText(CtlText::SiteNoPlaces, language_, {file}));
+        status = CtlStatus::Usage;
+        return std::nullopt;
+    }
+    return at;
+}
+
+DeviceOpener CtlRun::placeOpener(const Where& at, const PortReport& mapped) const {
+    if (!at.device.empty()) return deviceOpener(at.device);
+    // Above the map's sixteen numbers the resolver opens what it can (on
+    // Linux a link of the map by hand, on Windows the system's COMn); it
+    // writes nothing there, so a thread may ask it.
+    if (at.place.comNo > LastComNumber) return PortResolver(configDir_).opener();
+    return mappedPortOpener(mapped, at.place.comNo);
+}
+
+std::vector<Where> CtlRun::places() const {
     std::vector<Where> at;
     for (const CtlPlace& place : options_.places)
         at.push_back(placeAt(place.comNo, place.device, place.lineIndex, place.id));
@@ -143,28 +235,44 @@ std::vector<Where> CtlRun::places() const {
     return at;
 }
 
+std::vector<std::vector<std::size_t>> linesOf(const std::vector<Where>& places) {
+    std::vector<std::vector<std::size_t>> lines;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const auto same = std::find_if(lines.begin(), lines.end(), [&](const std::vector<std::size_t>& line) {
+            const Where& first = places[line.front()];
+            return first.place.comNo == places[i].place.comNo && first.device == places[i].device;
+        });
+        if (same != lines.end()) same->push_back(i);
+        else lines.push_back({i});
+    }
+    return lines;
+}
+
 CtlStatus CtlRun::runOnSeveral(std::vector<Where> places) {
     // The COM map is resolved here, once: a thread opening its port neither
     // looks at the system again nor writes com-numbers.
+    const std::vector<std::vector<std::size_t>> lines = linesOf(places);
     std::vector<DeviceOpener> openers;
     {
         ComPortMap map(configDir_);
         const PortReport mapped = portReport(map, false);
-        for (Where& at : places) {
-            at.several = true;
-            openers.push_back(at.device.empty() ? mappedPortOpener(mapped, at.place.comNo) : deviceOpener(at.device));
-        }
+        for (Where& at : places) at.several = true;
+        for (const std::vector<std::size_t>& line : lines) openers.push_back(placeOpener(places[line.front()], mapped));
     }
     std::vector<CtlStatus> statuses(places.size(), CtlStatus::Success);
     PlaceWork threads;
-    threads.count = places.size();
+    threads.count = lines.size();
     threads.opener = [&openers](std::size_t index) { return openers[index]; };
     threads.trace = [this](const TraceEvent& event) { trace_.write(event); };
     threads.work = [&](std::size_t index, Link& link, const Post& post) {
-        PlaceTask task{link, places[index], post};
-        const ConnectionHold hold(link);
-        const CtlStatus status = work(task);
-        post([&statuses, index, status] { statuses[index] = status; });
+        // The places of one port (controllers of one line by their IDs) one
+        // after another, on the one link that holds the port.
+        for (const std::size_t place : lines[index]) {
+            PlaceTask task{link, places[place], post};
+            const ConnectionHold hold(link);
+            const CtlStatus status = work(task);
+            post([&statuses, place, status] { statuses[place] = status; });
+        }
     };
     runOnPlaces(threads);
     // Every place ran to its end; the run is as bad as its worst.
@@ -174,6 +282,7 @@ CtlStatus CtlRun::runOnSeveral(std::vector<Where> places) {
 }
 
 std::optional<std::string> CtlRun::controllerId(PlaceTask& at, LinkFailure& failure) {
+    // The place's own ID wins over --id.
     if (!at.where.id.empty()) return at.where.id;
     if (options_.id) return *options_.id;
     // What the scan asks at the place it remembers.
@@ -234,6 +343,7 @@ CtlEvent CtlRun::resultEvent(const char* name, bool success, const std::string& 
     CtlEvent event;
     event.text = text;
     event.json.add("event", name).add("success", success).add("message", text);
+    if (!at.siteName.empty()) event.json.add("place", at.siteName);
     if (at.device.empty()) event.json.add("com", at.place.comNo);
     else event.json.add("device", at.device);
     event.json.add("line", at.lineIsServers ? ServersLine : at.place.lineSetting);
@@ -272,6 +382,8 @@ CtlStatus CtlRun::failed(const PlaceTask& at, const LinkFailure& failure) {
     // close. One of several places is named unless the reason names it.
     at.deliver([this, where = at.where, failure] {
         std::string text = failure.failed() ? reason(failure) : ctlText(CtlText::NotAsExpected, language_);
+        if (failure.error == LinkError::NoSuchPort && where.device.empty() && where.place.comNo > LastComNumber)
+            text += "\n" + ctlText(CtlText::ComBeyondMap, language_, {where.portName()});
         if (where.several && text.rfind(where.name(), 0) != 0) text = where.name() + ": " + text;
         out_.problem(text);
     });

@@ -17,6 +17,7 @@
 #include "link/link.h"
 #include "ops/sequences.h"
 #include "ports/config_file_problem.h"
+#include "ports/port_report.h"
 #include "store/settings.h"
 #include "trace/trace_sink.h"
 #include "transport/network_url.h"
@@ -80,9 +81,16 @@ struct Where {
     std::string device;      // empty: place.comNo
     bool several = false;    // one of several places: its results one line each, prefixed by its name
     bool lineIsServers = false;   // a raw TCP port: its line setting is the device server's, not ours
-    std::string id;          // the place's own controller ID; empty: --id, else asked
+    std::string siteName;    // a place of a site file: its name there
+    std::string id;          // the place's own controller ID; empty: --id, else asked at the place
+    std::string siteNote;    // a place of a site file: its note there
+    bool lineGiven = false;  // the line setting is the place's own or --line's, not the saved one
 
-    std::string name() const { return device.empty() ? "COM" + std::to_string(place.comNo) : device; }
+    // "COM3" or the device: what the journal and the run log keep as the
+    // place of a record, and what an export is narrowed to.
+    std::string portName() const { return device.empty() ? "COM" + std::to_string(place.comNo) : device; }
+    // What the place is called in results: its name in the site file, else its port.
+    std::string name() const { return siteName.empty() ? portName() : siteName; }
 };
 
 // One place a command works on: the link that is its own, where it is, and
@@ -93,6 +101,10 @@ struct PlaceTask {
     Where where;
     Post deliver;
 };
+
+// The places grouped by their port, in the order each port first comes:
+// the places of one port share its line and run one after another.
+std::vector<std::vector<std::size_t>> linesOf(const std::vector<Where>& places);
 
 class CtlRun {
 public:
@@ -192,13 +204,25 @@ protected:
     TraceSink trace_;
     Link link_;
 
+    // The places of --site, narrowed by --place, each with its name, line
+    // setting (else --line, else the saved one) and ID; none after the
+    // file's faults or an unknown name were told, with the exit status put
+    // in status.
+    std::optional<std::vector<Where>> sitePlaces(CtlStatus& status);
+    // What opens the place from a thread of its own, the COM map resolved in mapped.
+    DeviceOpener placeOpener(const Where& at, const PortReport& mapped) const;
+
 private:
+    // A place at its own line setting, else --line, else the saved one, with
+    // its own ID (empty: --id, else asked).
+    Where placeAt(int comNo, std::string device, const std::optional<int>& ownLine, std::string id) const;
     // The places given (--port, --device), each at its own line setting, else
     // --line, else the saved one; or the place the last scan saved; none
     // when there is neither.
     std::vector<Where> places() const;
     // The verb on several places at once, the COM map resolved before.
     CtlStatus runOnSeveral(std::vector<Where> places);
+
     // The event in the form of its place: one line prefixed by the place's
     // name when it is one of several.
     void print(const Where& at, CtlEvent event);

@@ -33,7 +33,7 @@ CtlStatus CtlRun::watchLoop(const char* eventName, PlaceTask& at, const std::str
         out_.print(event);
     };
     // Each record on the disk before it is acknowledged.
-    RecordKeeper keeper(sourceOf(at.where.name(), place.lineSetting, id));
+    RecordKeeper keeper(sourceOf(at.where.portName(), place.lineSetting, id));
     keeper.attach(hooks);
     // The preamble runs whole; the stop and the time limit count from the watch on.
     uint32_t start = 0;

@@ -54,6 +54,10 @@ struct CtlOptions {
     std::vector<std::string> surveyIds;
     std::string writeSite;              // --write-site FILE: what discover --ids found, as a site file
     bool force = false;                 // --force: --write-site replaces a file already there
+    // --site FILE: the places of a site file instead, each with its own line
+    // setting and ID; all of them, or those named by --place.
+    std::string siteFile;
+    std::vector<std::string> placeNames;   // each --place as given: with --site, its names (NAME,NAME,...)
 
     bool json = false;
     bool trace = false;

@@ -47,6 +47,15 @@ enum class CtlText {
     SiteStopped,         // %1 file
     SitePlaceWritten,    // %1 one, %2 file
     SitePlacesWritten,   // %1 how many, %2 file
+    SiteNotRead,         // %1 the site file: after its faults
+    SiteNoPlaces,        // %1 the site file
+    UnknownSitePlace,    // %1 the name as given, %2 the site file, %3 its names
+    SiteOnePlaceOnly,    // %1 command, %2 how many places the site gives
+    ComBeyondMap,        // %1 "COM17": a site's COM number no device stands behind
+    SitePlaceFound,      // discover --site
+    SitePlaceSilent,
+    SitePlaceChanged,    // %1 what the note says, %2 what answered
+    SiteChecked,         // %1 found, %2 silent, %3 changed
 };
 
 // The text with its %1, %2, ... filled in order.

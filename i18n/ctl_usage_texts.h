@@ -47,6 +47,7 @@ enum class UsageText {
     PlaceIdNotWithSurvey,    // %1 option, %2 command
     NarrowsExport,           // %1 option, %2 the commands with --export
     NotWithExport,           // %1 option
+    NotWithSite,             // %1 option
     FromAfterTo,             // %1 from, %2 to
     // What a value must be.
     ExpectPort,              // %1 the first COM number, %2 the last

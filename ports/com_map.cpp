@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "ports/place_text.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -22,7 +24,9 @@ std::optional<std::string> manualComDevicePath(int portNumber, const std::string
     std::error_code ec;
     const fs::path portsDir = fs::path(configDir) / "ports";
     if (!fs::is_directory(portsDir, ec)) return std::nullopt;
-    if (!inRange(portNumber)) return std::string();
+    // A link by hand may give a COM number above the sixteen the window
+    // scans, for the places of a site file.
+    if (portNumber < FirstComNumber || portNumber > MaxPlaceComNumber) return std::string();
 
     const fs::path entry = portsDir / ("COM" + std::to_string(portNumber));
     const fs::file_status status = fs::symlink_status(entry, ec);

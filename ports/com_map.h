@@ -26,7 +26,8 @@ struct ComMapView {
 };
 
 // The target of ports/COMn when the folder ports/ exists: nullopt when there is
-// no folder, empty text when the folder has no such link. Out of range: empty.
+// no folder, empty text when the folder has no such link. Outside
+// 1..MaxPlaceComNumber (ports/place_text.h): empty.
 std::optional<std::string> manualComDevicePath(int portNumber, const std::string& configDir);
 
 // The ports the system numbered above COM16 (Windows), which no COM number

@@ -46,14 +46,56 @@ struct Refusal {
     const char* why = "";
 };
 
+// Where the parser ends a bare value (its "value terminators").
+bool endsValue(char c) {
+    return c == ' ' || c == '\t' || (c >= '\n' && c <= '\r') || c == ']' || c == '}' || c == ',' || c == '#';
+}
+
+// Whether a bare value may start at text[i]: where the parser reads one,
+// the character before it ends a value or opens one. Bytes outside ASCII
+// count as such too (the parser ends values at some blanks beyond ASCII),
+// which may let more through to the check below than the parser would
+// read as a value, never fewer.
+bool valueMayStart(std::string_view text, std::size_t i) {
+    if (i == 0) return true;
+    const char before = text[i - 1];
+    return endsValue(before) || before == '=' || before == '[' || before == '{' ||
+           static_cast<unsigned char>(before) >= 0x80;
+}
+
+// The same parser takes a bare value of ten characters (underscores not
+// counted) that starts with a digit and has a minus as its fifth and eighth
+// ("1979-05-27", but also "6a------id") for a date, and when a blank and a
+// digit follow it, for the date of a date and time. It then reads on past
+// that digit expecting more of the time, and when the value ends right
+// there an assertion fails. Whatever the characters, a bare value followed
+// by a blank and a digit is never valid TOML, so every such value is
+// refused, not only those the parser would read as a date.
+bool dateWithLoneDigit(std::string_view text, std::size_t start) {
+    if (start >= text.size() || text[start] < '0' || text[start] > '9') return false;
+    int count = 0;
+    std::size_t i = start;
+    for (; i < text.size() && !endsValue(text[i]); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '_' || (byte & 0xC0) == 0x80) continue;   // underscores and the rest of a UTF-8 sequence
+        if ((count == 4 || count == 7) && byte != '-') return false;
+        ++count;
+    }
+    // A character after the digit that ends the value; a byte outside ASCII
+    // may be a blank that does.
+    return count == 10 && i + 2 < text.size() && text[i] == ' ' && text[i + 1] >= '0' && text[i + 1] <= '9' &&
+           (endsValue(text[i + 2]) || static_cast<unsigned char>(text[i + 2]) >= 0x80);
+}
+
 // Debian 12's toml++ (3.3.0) has inputs whose parse is undefined behaviour
 // rather than an error. A table header whose key does not start as a key may
 // ("[=", "[[&", "[[[1]]]") goes into its key reader, where an assertion
 // fails, and so does a "}" where an array expects a value. Both are found
 // here first and refused as syntax errors at their place (each is invalid
-// TOML). The parser stops at its first error, so either is reached only
-// after a valid beginning, which this scan follows as the parser does:
-// strings, comments and the brackets of values.
+// TOML). So is a date cut short after the first digit of its time
+// (dateWithLoneDigit). The parser stops at its first error, so each is
+// reached only after a valid beginning, which this scan follows as the
+// parser does: strings, comments and the brackets of values.
 std::optional<Refusal> unsafeForParser(std::string_view text) {
     enum class In { Value, Comment, Basic, Literal, MultiBasic, MultiLiteral } in = In::Value;
     std::string open;           // the brackets of arrays and inline tables open, innermost last
@@ -89,6 +131,8 @@ std::optional<Refusal> unsafeForParser(std::string_view text) {
             }
             break;
         case In::Value:
+            if (valueMayStart(text, i) && dateWithLoneDigit(text, i))
+                return Refusal{i, "a date with a lone digit after it"};
             if (c == '#') {
                 in = In::Comment;
             } else if (c == '"') {
@@ -455,6 +499,29 @@ std::string foundName(const PlaceAddress& address) {
     std::string name = portText(address);
     if (!address.id.empty()) name += " ID " + address.id;
     return name;
+}
+
+NotedIdentity notedIdentity(const std::string& note) {
+    NotedIdentity noted;
+    std::string head = note;
+    for (const std::string_view mark : {", serial ", "serial "}) {
+        const std::size_t at = note.rfind(mark);
+        if (at == std::string::npos || (mark[0] == 's' && at != 0)) continue;
+        noted.serial = note.substr(at + mark.size());
+        head = note.substr(0, at);
+        break;
+    }
+    const auto blank = [](char c) { return c == ' '; };
+    if (noted.serial.empty() != (head == note) || std::any_of(noted.serial.begin(), noted.serial.end(), blank))
+        return {};
+    const std::size_t space = head.find(' ');
+    noted.model = head.substr(0, space);
+    if (space != std::string::npos) noted.version = head.substr(space + 1);
+    const bool words = std::none_of(head.begin(), head.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    if (!words || std::any_of(noted.version.begin(), noted.version.end(), blank) ||
+        (space != std::string::npos && noted.model.empty()))
+        return {};
+    return noted;
 }
 
 SiteWrite writeSiteFile(const std::string& path, const std::vector<SitePlace>& places, bool force) {

@@ -77,6 +77,16 @@ std::string siteFileText(const std::vector<SitePlace>& places);
 std::string foundNote(const std::string& model, const std::string& version, const std::string& serial);
 std::string foundName(const PlaceAddress& address);
 
+// What a note written as foundNote writes it says of the controller:
+// "MODEL VERSION, serial NUMBER", each part optional. A note in any other
+// form says nothing (all empty), as does a head with a lower-case letter,
+// which is taken for a person's words ("left of the gate"), not a model.
+struct NotedIdentity {
+    std::string model, version, serial;
+    bool operator==(const NotedIdentity&) const = default;
+};
+NotedIdentity notedIdentity(const std::string& note);
+
 enum class SiteWriteError {
     None,
     Exists,      // a file is there and force was not given: nothing written

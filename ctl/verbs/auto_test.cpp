@@ -29,7 +29,7 @@ CtlStatus AutoTest::work(PlaceTask& at) {
     // The run log says which unit this was: it is identified first.
     const ops::Identity identity = ops::identifyController(at.link, place, *id);
     store::AutoTestRun log;
-    static_cast<store::ControllerSource&>(log) = sourceOf(at.where.name(), place.lineSetting, *id, &identity);
+    static_cast<store::ControllerSource&>(log) = sourceOf(at.where.portName(), place.lineSetting, *id, &identity);
     log.start = store::isoLocalTime(std::time(nullptr));
     // As the window: each step shows its own outcome and the test goes on.
     CtlStatus status = CtlStatus::Success;

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "base/line_settings.h"
+#include "ctl/arguments.h"
 #include "ctl/ctl_run.h"
 #include "ctl/stop_signals.h"
 #include "i18n/reasons.h"
@@ -99,6 +100,69 @@ private:
     std::string setting_;
 };
 
+// What one place of a site file gave.
+struct SiteCheck {
+    bool answered = false;
+    ops::Place place;          // where it answered
+    std::string id;
+    ops::Identity identity;
+    LinkFailure failure;       // why it did not answer
+};
+
+enum class Verdict { Found, Silent, Changed };
+
+// Found when what answered is what the note says (or the note says
+// nothing), changed when its serial number, model or version is another.
+Verdict verdictOf(const SiteCheck& check, const std::string& note) {
+    if (!check.answered) return Verdict::Silent;
+    const NotedIdentity noted = notedIdentity(note);
+    const ops::Identity& is = check.identity;
+    const auto differs = [](const std::string& noted, bool known, const std::string& answered) {
+        return !noted.empty() && known && noted != answered;
+    };
+    if (differs(noted.serial, is.haveSerial, is.serial) || differs(noted.model, is.haveVersion, is.model) ||
+        differs(noted.version, is.haveVersion, is.version))
+        return Verdict::Changed;
+    return Verdict::Found;
+}
+
+// One place of a site at its port, on the thread of that port.
+SiteCheck checkPlace(const Where& at, Link& link, const StopSignals& stop) {
+    const ConnectionHold hold(link);
+    SiteCheck check;
+    if (at.id.empty()) {
+        // No ID: the find, as discover asks each port, at the place's
+        // line setting or through all twelve.
+        StopObserver observer(stop);
+        const ops::PortFind find =
+            ops::findOnPort(link, at.place.comNo, at.lineGiven ? at.place.lineIndex : -1, observer);
+        check.failure = find.tried.failure;
+        if (find.found && !stop.requested()) {
+            check.answered = true;
+            check.place = find.place;
+            check.id = find.controllerId;
+            check.identity = ops::identifyController(link, find.place, find.controllerId);
+        }
+    } else {
+        // By its ID, so that the others on a shared line stay silent.
+        for (int setting = 0; setting < LineSettingsCount && !stop.requested(); ++setting) {
+            if (at.lineGiven && setting != at.place.lineIndex) continue;
+            const ops::Place place{at.place.comNo, LineSettings[setting], setting};
+            ops::Identity identity = ops::identifyController(link, place, at.id);
+            if (identity.haveVersion || identity.haveSerial || identity.identified) {
+                check.answered = true;
+                check.place = place;
+                check.id = at.id;
+                check.identity = std::move(identity);
+                break;
+            }
+            check.failure = identity.failure;
+            if (isPortProblem(check.failure.error)) break;
+        }
+    }
+    return check;
+}
+
 class Discover final : public CtlRun {
 public:
     using CtlRun::CtlRun;
@@ -111,6 +175,9 @@ private:
     std::vector<PortSurveyed> portsToSurvey(std::vector<DeviceOpener>& openers) const;
     void printSurveyed(const PortSurveyed& port, const ops::SurveyedController& controller);
     CtlStatus writeSite(const std::vector<SitePlace>& places, bool stopped);
+    // discover --site: every place of the file at once.
+    CtlStatus checkSite();
+    CtlEvent siteEvent(const Where& at, const SiteCheck& check, Verdict verdict) const;
 };
 
 // The place of a controller a survey found, as --port, --device and a site
@@ -127,8 +194,86 @@ PlaceAddress addressOf(const PortSurveyed& port, const ops::SurveyedController& 
 
 }  // namespace
 
+CtlStatus Discover::checkSite() {
+    CtlStatus refused = CtlStatus::Success;
+    std::optional<std::vector<Where>> chosen = sitePlaces(refused);
+    if (!chosen) return refused;
+    const std::vector<Where> places = std::move(*chosen);
+    const std::vector<std::vector<std::size_t>> lines = linesOf(places);
+    std::vector<DeviceOpener> openers;
+    {
+        ComPortMap map(configDir_);
+        const PortReport mapped = portReport(map, false);
+        for (const std::vector<std::size_t>& line : lines) openers.push_back(placeOpener(places[line.front()], mapped));
+    }
+    StopSignals stop;
+    std::vector<SiteCheck> checks(places.size());
+    PlaceWork work;
+    work.count = lines.size();
+    work.opener = [&openers](std::size_t index) { return openers[index]; };
+    work.trace = [this](const TraceEvent& event) { trace_.write(event); };
+    // Each port on a thread of its own, its places (controllers of one line
+    // by their IDs) one after another.
+    work.work = [&places, &checks, &stop, &lines](std::size_t line, Link& link, const Post& post) {
+        for (const std::size_t index : lines[line])
+            post([&checks, index, check = checkPlace(places[index], link, stop)] { checks[index] = check; });
+    };
+    runOnPlaces(work);
+
+
+    int counts[3] = {0, 0, 0};
+    bool anyOpened = false;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const Verdict verdict = verdictOf(checks[i], places[i].siteNote);
+        ++counts[static_cast<int>(verdict)];
+        anyOpened = anyOpened || checks[i].answered || !isPortProblem(checks[i].failure.error);
+        out_.print(siteEvent(places[i], checks[i], verdict));
+    }
+    const int found = counts[static_cast<int>(Verdict::Found)];
+    const int silent = counts[static_cast<int>(Verdict::Silent)];
+    const int changed = counts[static_cast<int>(Verdict::Changed)];
+    CtlEvent result;
+    result.text = ctlText(CtlText::SiteChecked, language_,
+                          {std::to_string(found), std::to_string(silent), std::to_string(changed)});
+    result.json.add("event", "discover").add("success", found + changed > 0).add("found", found)
+        .add("silent", silent).add("changed", changed);
+    if (stop.requested()) result.json.add("error", linkErrorName(LinkError::Stopped)).add("signal", stop.signalName());
+    out_.print(result);
+    if (stop.requested()) out_.problem(ctlText(CtlText::DiscoverStopped, language_, {stop.signalName()}));
+    if (found + changed > 0) return CtlStatus::Success;
+    return anyOpened || stop.requested() ? CtlStatus::ControllerFailed : CtlStatus::PortProblem;
+}
+
+CtlEvent Discover::siteEvent(const Where& at, const SiteCheck& check, Verdict verdict) const {
+    static const char* const Names[] = {"found", "silent", "changed"};
+    static const CtlText Texts[] = {CtlText::SitePlaceFound, CtlText::SitePlaceSilent, CtlText::SitePlaceChanged};
+    const ops::Identity& is = check.identity;
+    const std::string answered = foundNote(is.model, is.version, is.serial);
+    CtlEvent event;
+    event.text = at.name() + ": " +
+                 ctlText(Texts[static_cast<int>(verdict)], language_, {quoted(at.siteNote), quoted(answered)});
+    event.json.add("event", "place").add("place", at.name()).add("status", Names[static_cast<int>(verdict)]);
+    if (at.device.empty()) event.json.add("com", at.place.comNo);
+    else event.json.add("device", at.device);
+    if (check.answered) {
+        event.text += ", " + at.portName() + " " + check.place.lineSetting + ", ID " + check.id;
+        if (!answered.empty()) event.text += ", " + answered;
+        event.json.add("line", at.lineIsServers ? ServersLine : check.place.lineSetting).add("id", check.id);
+        if (is.haveVersion) event.json.add("model", is.model).add("version", is.version);
+        if (is.haveSerial) event.json.add("serial", is.serial);
+        if (is.identified) event.json.add("clock", is.clock);
+    } else {
+        event.text += ", " + at.portName() + ": " + reason(check.failure);
+        event.json.add("error", check.failure.failed() ? linkErrorName(check.failure.error) : "no-controller")
+            .add("reason", reason(check.failure));
+    }
+    if (!at.siteNote.empty()) event.json.add("note", at.siteNote);
+    return event;
+}
+
 CtlStatus Discover::work(PlaceTask& /*at*/) {
     if (options_.idRange) return survey();
+    if (!options_.siteFile.empty()) return checkSite();
     // The COM map resolved once, before the threads: opening a port from one
     // of them neither looks at the system again nor writes com-numbers.
     std::vector<PortFound> ports;
@@ -437,8 +582,9 @@ const Verb& discover() {
     static const VerbOf<Discover> verb({"discover", "",
                                         "every controller on every COM number at once, at every\n"
                                         "line setting (or --line); saves nothing. With --ids,\n"
-                                        "several controllers on one line, each by its ID",
-                                        CtlReach::EveryPort, {"--ids", "--write-site", "--force"}});
+                                        "several controllers on one line, each by its ID; with\n"
+                                        "--site, each place of the file: found, silent or changed",
+                                        CtlReach::EveryPort, {"--ids", "--write-site", "--force", "--site"}});
     return verb;
 }
 

@@ -43,7 +43,7 @@ CtlStatus Records::work(PlaceTask& at) {
             return failed(at, open);
         }
 
-        RecordKeeper keeper(sourceOf(at.where.name(), place.lineSetting, id, &identity));
+        RecordKeeper keeper(sourceOf(at.where.portName(), place.lineSetting, id, &identity));
         CrashPoint crash;
         keeper.setSeam(crash.seam());
         ops::WatchHooks hooks;

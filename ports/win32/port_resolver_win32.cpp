@@ -1,10 +1,13 @@
 #include "ports/port_resolver.h"
 
 #include "ports/com_numbering.h"
+#include "ports/place_text.h"
 #include "transport/open_device.h"
 
 OpenResult PortResolver::openSerialComPort(int comNo, const std::string& lineSetting) const {
-    if (comNo < FirstComNumber || comNo > LastComNumber) {
+    // The window asks COM1..COM16; a site file's places may name any number
+    // the system gives.
+    if (comNo < FirstComNumber || comNo > MaxPlaceComNumber) {
         OpenResult none;
         none.failure.error = LinkError::NoSuchPort;
         return none;

@@ -80,7 +80,7 @@ const std::vector<Refused>& refusedLines() {
          UsageProblem::BadValue, {"--device", "two printable characters"}},
         {"a device's ID not at its end", {"--device", "/dev/x@id=01/y", "info"}, UsageProblem::BadValue,
          {"--device", "\"/dev/x@id=01/y\""}},
-        {"a place twice with two IDs", {"--port", "3@id=01,3@id=02", "info"}, UsageProblem::Conflict,
+        {"a place twice with one ID", {"--port", "3@id=01,3@2@id=01", "info"}, UsageProblem::Conflict,
          {"COM3", "twice"}},
         {"--port without value", {"info", "--port"}, UsageProblem::MissingValue, {"--port"}},
         {"--port of an empty item", {"--port", "1,,3", "info"}, UsageProblem::BadValue, {"--port", "\"\""}},
@@ -103,6 +103,7 @@ const std::vector<Refused>& refusedLines() {
         {"--ids backwards", {"discover", "--ids=20-10"}, UsageProblem::BadValue, {"--ids", "\"20-10\""}},
         {"--ids not decimal", {"discover", "--ids", "0A-10"}, UsageProblem::BadValue, {"--ids", "\"0A-10\""}},
         {"--ids with info", {"--ids", "01-10", "info"}, UsageProblem::Conflict, {"--ids", "discover"}},
+        {"--ids with --site", {"--site", "s.toml", "discover", "--ids", "01-10"}, UsageProblem::Conflict, {"--ids", "--site"}},
         {"--write-site without --ids", {"discover", "--write-site", "site.toml"}, UsageProblem::Conflict,
          {"--write-site", "--ids"}},
         {"--write-site with scan", {"scan", "--write-site", "site.toml"}, UsageProblem::Conflict,
@@ -176,6 +177,21 @@ const std::vector<Refused>& refusedLines() {
          UsageProblem::BadValue, {"--from", "after"}},
         {"--place empty", {"records", "--export", "a.csv", "--place="}, UsageProblem::BadValue, {"--place", "\"\""}},
         {"runs without --export", {"runs"}, UsageProblem::MissingArgument, {"runs", "--export FILE"}},
+        // A site's places are all the places; --place chooses among them.
+        {"--site empty", {"--site=", "info"}, UsageProblem::BadValue, {"--site", "\"\""}},
+        {"--site without value", {"info", "--site"}, UsageProblem::MissingValue, {"--site", "site file"}},
+        {"--site with --port", {"--site", "a.toml", "--port", "3", "info"}, UsageProblem::Conflict,
+         {"--port", "--site", "--place"}},
+        {"--site with --device", {"--device", "/dev/ttyUSB0", "--site", "a.toml", "set-clock"}, UsageProblem::Conflict,
+         {"--device", "--site"}},
+        {"--site with scan", {"--site", "a.toml", "scan"}, UsageProblem::Conflict, {"--site", "scan"}},
+        {"--site with ports", {"--site", "a.toml", "ports"}, UsageProblem::Conflict, {"--site", "ports"}},
+        {"--site with --export", {"--site", "a.toml", "records", "--export", "a.csv"}, UsageProblem::Conflict,
+         {"--site", "records --export"}},
+        {"--place alone", {"--place", "Main door", "info"}, UsageProblem::Conflict,
+         {"--place", "--site", "records --export"}},
+        {"--from with --site", {"--site", "a.toml", "--from", "2026-12-01", "records"}, UsageProblem::Conflict,
+         {"--from", "records --export"}},
     };
     return cases;
 }
@@ -218,7 +234,7 @@ TEST(CtlArguments, UsageErrorsInChineseKeepOnlyNamesAndGivenWords) {
     keep("--port N --device PATH --all-settings --line --id --ids --write-site --force @id=XX A1 --trace= --place "
          "COM --export FILE add COMn URL "
          "remove COMn rfc2217://HOST:PORT socket://HOST:PORT @LINE YYYY-MM-DD HH:MM:SS DO1 .csv .jsonl en gb big5 "
-         "KIND TEXT ID off steal help fire gas forced duress");
+         "KIND TEXT ID off steal help fire gas forced duress --site NAME");
     for (const Refused& c : refusedLines()) {
         SCOPED_TRACE(c.name);
         const UsageError error = parseCtlArguments(c.words).error;
@@ -288,6 +304,19 @@ TEST(CtlArguments, CommandsAndTheirArguments) {
     EXPECT_EQ(records.options.serialFilter, "00012345");
     EXPECT_EQ(records.options.placeFilter, "COM3");
     EXPECT_EQ(parse("--port 1,3 records --max 5").options.maxRecords, 5);
+
+    // --place names the site's places with --site, each one given kept as
+    // written (a name may hold commas), for every verb that reaches places
+    // and for discover.
+    for (const char* verb : {"info", "set-clock", "watch", "records", "send", "discover"}) {
+        SCOPED_TRACE(verb);
+        const auto site = parseCtlArguments({"--site", "b.toml", "--place", "Main door,Car park B", "--place=Gate, east",
+                                             verb, verb == std::string("send") ? "AB" : "--json"});
+        ASSERT_TRUE(site.ok()) << site.error.text();
+        EXPECT_EQ(site.options.siteFile, "b.toml");
+        EXPECT_EQ(site.options.placeNames, (Words{"Main door,Car park B", "Gate, east"}));
+        EXPECT_TRUE(site.options.places.empty());
+    }
 
     const auto ports = parse("ports --json");
     ASSERT_TRUE(ports.ok()) << ports.error.text();
@@ -404,6 +433,7 @@ TEST(CtlArguments, SeveralPlacesEachWithOrWithoutALineSettingOfItsOwn) {
         {"a network port with line and ID", {"--device", "rfc2217://127.0.0.1:7001@9600,n,8,1@id=A1", "info"},
          {{"rfc2217://127.0.0.1:7001", "A1"}}},
         {"--id beside a place's own", {"--port", "3@id=02,4", "--id", "09", "set-clock"}, {{"COM3", "02"}, {"COM4", ""}}},
+        {"one port twice, by two IDs", {"--port", "3@id=01,3@id=02", "info"}, {{"COM3", "01"}, {"COM3", "02"}}},
     };
     for (const IdCase& c : idCases) {
         SCOPED_TRACE(c.name);

@@ -1462,3 +1462,180 @@ TEST_F(CtlEndToEnd, DiscoverByIdForPeopleAndStopped) {
     EXPECT_EQ(events.back()["error"].toString(), "stopped");
     EXPECT_TRUE(contains(stopped.err, "discover stopped by SIGINT")) << stopped.err;
 }
+
+namespace {
+
+// The clock set-clock sets in the site tests.
+std::tm leapDayEvening() {
+    std::tm t{};
+    t.tm_year = 124, t.tm_mon = 1, t.tm_mday = 29;
+    t.tm_hour = 23, t.tm_min = 59, t.tm_sec = 58;
+    return t;
+}
+
+std::size_t startingWith(const std::vector<std::string>& payloads, const std::string& start) {
+    return static_cast<std::size_t>(std::count_if(payloads.begin(), payloads.end(),
+                                                  [&](const std::string& p) { return p.rfind(start, 0) == 0; }));
+}
+
+// A site of two lines: three controllers by their IDs on COM3, and one on
+// COM20, above the sixteen the window scans, reached through a link of the
+// map by hand.
+class CtlSite : public CtlEndToEnd {
+protected:
+    void SetUp() override {
+        CtlEndToEnd::SetUp();
+        sim::Options line;
+        line.configDir = configDir_.string();
+        line.comNumber = 3;
+        line.settingIndex = 5;
+        for (const char* id : {"02", "03"}) {
+            sim::Identity other;
+            other.controllerId = id;
+            other.serial = std::string("000123") + id;
+            line.alsoOnLine.push_back(other);
+        }
+        shared_ = std::make_unique<sim::SimController>(line);
+        ASSERT_TRUE(shared_->start());
+        sim::Options far;
+        far.configDir = configDir_.string();
+        far.comNumber = 20;
+        far.settingIndex = 7;
+        far.controllerId = "05";
+        far.serial = "00054321";
+        far_ = std::make_unique<sim::SimController>(far);
+        ASSERT_TRUE(far_->start());
+    }
+    void TearDown() override {
+        shared_.reset();
+        far_.reset();
+        CtlEndToEnd::TearDown();
+    }
+
+    std::string writeSite(const std::string& name, const std::string& text) const {
+        const fs::path file = home_ / name;
+        std::ofstream(file) << text;
+        return file.string();
+    }
+
+    std::unique_ptr<sim::SimController> shared_, far_;
+};
+
+const char* const FourPlaces =
+    "[[place]]\nname = \"Door 1\"\nport = \"COM3\"\nline = 5\nid = \"01\"\n"
+    "note = \"QX530RM3 03.20-01, serial 00012345\"\n"
+    "[[place]]\nname = \"Door 2\"\nport = \"COM3\"\nline = \"19200,E,8,1\"\nid = \"02\"\n"
+    "[[place]]\nname = \"Door 3\"\nport = \"com3\"\nline = 5\nid = \"03\"\n"
+    "[[place]]\nname = \"Car park, east\"\nport = \"COM20\"\nline = 7\n";   // no ID: --id's
+
+}  // namespace
+
+TEST_F(CtlSite, EveryPlaceOfTheSiteByItsOwnIdAndNameOrThoseNamed) {
+    const std::string site = writeSite("site.toml", FourPlaces);
+    const Finished set =
+        ctl({"--site", site, "--id", "05", "set-clock", "2024-02-29", "23:59:58", "--json"});
+    EXPECT_EQ(set.status, 0) << set.out << set.err;
+    for (const char* id : {"01", "02", "03"})
+        EXPECT_EQ(startingWith(shared_->payloads(), cmd::setClock(id, leapDayEvening())), 1u) << id;
+    EXPECT_EQ(startingWith(far_->payloads(), cmd::setClock("05", leapDayEvening())), 1u);
+    // Each controller of the shared line asked by its ID, never by the find.
+    EXPECT_EQ(startingWith(shared_->payloads(), "00AC"), 0u);
+    std::map<std::string, QJsonObject> byPlace;
+    for (const QJsonObject& event : jsonObjects(set.out)) byPlace[event["place"].toString().toStdString()] = event;
+    ASSERT_EQ(byPlace.size(), 4u) << set.out;
+    for (const auto& [name, event] : byPlace) EXPECT_TRUE(event["success"].toBool()) << name;
+    EXPECT_EQ(byPlace["Car park, east"]["com"].toInt(), 20);
+    EXPECT_EQ(byPlace["Car park, east"]["line"].toString(), "38400,e,8,1");
+
+    // --place narrows to the places named, a name with a comma of its own
+    // among them; each line is prefixed by its place's name.
+    shared_->clearLog();
+    far_->clearLog();
+    const Finished narrowed = ctl({"--site", site, "--id", "05", "--place", "Door 2,Car park, east", "info"});
+    EXPECT_EQ(narrowed.status, 0) << narrowed.out << narrowed.err;
+    const auto shown = lines(narrowed.out);
+    ASSERT_EQ(shown.size(), 2u) << narrowed.out;
+    for (const std::string& line : shown)
+        EXPECT_TRUE(line.rfind("Door 2: Get Controller Info Ok", 0) == 0 ||
+                    line.rfind("Car park, east: Get Controller Info Ok", 0) == 0)
+            << line;
+    ASSERT_FALSE(shared_->payloads().empty());
+    for (const std::string& payload : shared_->payloads()) EXPECT_EQ(payload.substr(0, 2), "02") << payload;
+    EXPECT_FALSE(far_->payloads().empty());
+
+    // A name the file does not give is a usage error that names it; nothing is sent.
+    shared_->clearLog();
+    const Finished unknown = ctl({"--site", site, "--place", "Door 1,Door 9", "info"});
+    EXPECT_EQ(unknown.status, 2) << unknown.err;
+    EXPECT_TRUE(contains(unknown.err, "\"Door 9\"")) << unknown.err;
+    EXPECT_TRUE(shared_->payloads().empty());
+}
+
+TEST_F(CtlSite, DiscoverSaysOfEachPlaceFoundSilentOrChanged) {
+    const std::string site = writeSite(
+        "site.toml",
+        "[[place]]\nname = \"Door 1\"\nport = \"COM3\"\nline = 5\nid = \"01\"\n"
+        "note = \"QX530RM3 03.20-01, serial 00012345\"\n"
+        "[[place]]\nname = \"Door 2\"\nport = \"COM3\"\nline = 5\nid = \"02\"\n"
+        "note = \"QX530RM3 03.20-01, serial 99999999\"\n"
+        "[[place]]\nname = \"Door 3\"\nport = \"COM3\"\nline = 5\nid = \"03\"\n"
+        "[[place]]\nname = \"Spare\"\nport = \"COM3\"\nline = 5\nid = \"09\"\n"
+        // Neither line setting nor ID: the find through the settings.
+        "[[place]]\nname = \"Car park, east\"\nport = \"COM20\"\nnote = \"left of the gate\"\n");
+    const Finished checked = ctl({"discover", "--site", site, "--json"});
+    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+    std::map<std::string, QJsonObject> byPlace;
+    QJsonObject summary;
+    for (const QJsonObject& event : jsonObjects(checked.out)) {
+        if (event["event"].toString() == "place") byPlace[event["place"].toString().toStdString()] = event;
+        else summary = event;
+    }
+    ASSERT_EQ(byPlace.size(), 5u) << checked.out;
+    for (const char* found : {"Door 1", "Door 3", "Car park, east"})
+        EXPECT_EQ(byPlace[found]["status"].toString(), "found") << found;
+    EXPECT_EQ(byPlace["Car park, east"]["id"].toString(), "05");
+    EXPECT_EQ(byPlace["Car park, east"]["line"].toString(), "38400,n,8,1");   // the first of that speed
+    EXPECT_EQ(byPlace["Car park, east"]["serial"].toString(), "00054321");
+    EXPECT_EQ(byPlace["Spare"]["status"].toString(), "silent");
+    EXPECT_EQ(byPlace["Spare"]["error"].toString(), "no-reply");
+    EXPECT_EQ(byPlace["Door 2"]["status"].toString(), "changed");
+    EXPECT_EQ(byPlace["Door 2"]["serial"].toString(), "00012302");
+    EXPECT_EQ(summary["found"].toInt(), 3);
+    EXPECT_EQ(summary["silent"].toInt(), 1);
+    EXPECT_EQ(summary["changed"].toInt(), 1);
+    EXPECT_EQ(startingWith(shared_->payloads(), "00AC"), 0u);
+
+    // For people, one line a place; only silent places: exit 1.
+    const Finished text = ctl({"discover", "--site", site, "--place", "Door 2"});
+    EXPECT_TRUE(contains(text.out, "Door 2: changed: the note says \"QX530RM3 03.20-01, serial 99999999\"")) << text.out;
+    const Finished silent = ctl({"discover", "--site", site, "--place", "Spare"});
+    EXPECT_EQ(silent.status, 1) << silent.out << silent.err;
+    EXPECT_TRUE(contains(silent.out, "Spare: silent")) << silent.out;
+}
+
+TEST_F(CtlSite, AFileWithFaultsIsRefusedWholeAndNothingIsSent) {
+    const std::string site = writeSite(
+        "faulty.toml", std::string(FourPlaces) +
+                           "[[place]]\nname = \"Door 1\"\nport = \"COM3\"\nid = \"1\"\n"   // lines 21 to 24
+                           "[[place]]\nname = \"Gate\"\nport = \"COM0\"\n");                // lines 25 to 27
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> named;
+    };
+    const Case cases[] = {
+        {{"set-clock"},
+         {site + " line 22, column 8", site + " line 24, column 6", site + " line 27, column 8", "nothing was sent"}},
+        {{"--language", "gb", "info"}, {site + " 第 22 行第 8 列", site + " 第 24 行第 6 列", site + " 第 27 行第 8 列"}},
+        {{"discover"}, {site + " line 24, column 6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::vector<std::string> args{"--site", site};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Finished refused = ctl(args);
+        EXPECT_EQ(refused.status, 3) << refused.out << refused.err;
+        for (const std::string& part : c.named) EXPECT_TRUE(contains(refused.err, part)) << refused.err;
+    }
+    EXPECT_TRUE(shared_->payloads().empty());
+    EXPECT_TRUE(far_->payloads().empty());
+}

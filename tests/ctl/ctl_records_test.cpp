@@ -206,6 +206,18 @@ TEST_F(CtlRecords, ControllerThatStopsAnsweringEndsWithOneAndSeveralPlacesRunAtO
     EXPECT_EQ(read.records.size(), 6u);
     EXPECT_TRUE(acknowledgedAreKept(silent));
     EXPECT_TRUE(acknowledgedAreKept(other));
+
+    // From a site file: the result is named by the place, while the journal
+    // keeps its port, which an export is narrowed to.
+    silent.queuePollRecords(heldRecords(2, 20));
+    const fs::path site = home_ / "site.toml";
+    std::ofstream(site) << "[[place]]\nname = \"Door 1\"\nport = \"COM3\"\nid = \"01\"\n";
+    const Finished named = ctl({"--site", site.string(), "records"});
+    EXPECT_EQ(named.status, 0) << named.out << named.err;
+    EXPECT_TRUE(contains(named.out, "Door 1: 2 records kept")) << named.out;
+    const store::JournalReading again = journal();
+    ASSERT_EQ(again.records.size(), 8u);
+    EXPECT_EQ(again.records.back().place, "COM3");
 }
 
 TEST_F(CtlRecords, ExportWritesTheJournalAsCsvOrJsonLinesNarrowedWithoutAController) {

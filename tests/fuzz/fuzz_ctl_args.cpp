@@ -77,6 +77,10 @@ std::vector<std::string> canonicalWords(const CtlOptions& o) {
         words.insert(words.end(), {place.comNo > 0 ? "--port" : "--device",
                                    (place.comNo > 0 ? std::to_string(place.comNo) : place.device) + line + id});
     }
+    if (!o.siteFile.empty()) {
+        words.push_back("--site=" + o.siteFile);
+        for (const std::string& names : o.placeNames) words.push_back("--place=" + names);
+    }
     if (o.lineIndex) words.insert(words.end(), {"--line", std::to_string(*o.lineIndex)});
     if (o.allSettings) words.emplace_back("--all-settings");
     if (o.id) words.insert(words.end(), {"--id", *o.id});
@@ -149,7 +153,8 @@ bool sameOptions(const CtlOptions& a, const CtlOptions& b) {
            a.trace == b.trace && a.traceFile == b.traceFile && a.language == b.language &&
            (a.arguments != nullptr) == (b.arguments != nullptr) && argumentWords(a) == argumentWords(b) &&
            a.outputs == b.outputs && a.seconds == b.seconds && a.idRange == b.idRange &&
-           a.surveyIds == b.surveyIds && a.writeSite == b.writeSite && a.force == b.force;
+           a.surveyIds == b.surveyIds && a.writeSite == b.writeSite && a.force == b.force &&
+           a.siteFile == b.siteFile && (a.siteFile.empty() || a.placeNames == b.placeNames);
 }
 
 void checkTaken(const CtlOptions& o, std::string_view input) {
@@ -168,6 +173,10 @@ void checkTaken(const CtlOptions& o, std::string_view input) {
         for (std::size_t j = i + 1; j < o.places.size(); ++j)
             check(o.places[i].comNo != o.places[j].comNo || o.places[i].device != o.places[j].device,
                   "a place taken twice", input);
+    check(o.siteFile.empty() || o.places.empty(), "a site beside --port or --device", input);
+    check(o.siteFile.empty() || verb.reach() == CtlReach::Places || verb.reach() == CtlReach::OnePlace ||
+              verb.takes("--site"),
+          "a site for a command that takes none", input);
     check(lineIndexInRange(o.lineIndex), "--line out of range", input);
     check(!o.id || (o.id->size() == 2 && printable(*o.id)), "an ID that is not two printable characters", input);
     check(!o.language || (*o.language >= 0 && *o.language <= 2), "a language out of range", input);

@@ -36,7 +36,7 @@ const Takes Texts[] = {
     {UsageText::ExpectPortsEdit, 0},    {UsageText::ExpectComNumber, 2},    {UsageText::ExpectNetworkUrl, 0},
     {UsageText::ExpectCommandText, 1},  {UsageText::ExpectDateTime, 0},     {UsageText::ExpectRunsExport, 0},
     {UsageText::BadPlaceId, 2},         {UsageText::PlaceIdNotWithSurvey, 2}, {UsageText::ExpectIdRange, 0},
-    {UsageText::ExpectSiteFile, 0},
+    {UsageText::ExpectSiteFile, 0},     {UsageText::NotWithSite, 1},
 };
 
 // The runs of Latin letters in a text.
@@ -63,7 +63,7 @@ const std::set<std::string>& unchangedWords() {
                                      "records", "runs", "add COMn URL", "remove COMn", "rfc2217://HOST:PORT",
                                      "socket://HOST:PORT", "@LINE", "YYYY-MM-DD HH:MM:SS", "DO1", ".csv",
                                      ".jsonl", "en", "gb", "big5", "KIND", "TEXT", "ID", "@id=XX", "--ids",
-                                     "01-99", "01,02,A1"};
+                                     "01-99", "01,02,A1", "--site"};
         std::set<std::string> all;
         for (const char* form : forms)
             for (const std::string& word : latinWords(form)) all.insert(word);

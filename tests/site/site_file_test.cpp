@@ -82,6 +82,15 @@ TEST(SiteFile, EachFaultIsNamedWithItsLineAndColumnAndNoPlaceIsGiven) {
         {"private-use character", "[[place]]\nname = \"\xee\x80\x81\"\n", SiteFileError::Syntax, 2, 9, nullptr},
         {"brace closing an array", "[[place]]\nname = \"A\"\nport = \"COM1\"\nnote = [ [1, }\n", SiteFileError::Syntax,
          4, 14, nullptr},
+        // A date and a lone digit after it, which the parser would read on past.
+        {"value cut short by a minus", "rl=6a------id 9 --- ", SiteFileError::Syntax, 1, 4, nullptr},
+        {"date with a lone digit", "[[place]]\nname = \"A\"\nport = \"COM1\"\nnote = 1979-05-27 0\n",
+         SiteFileError::Syntax, 4, 8, nullptr},
+        {"date with underscores and a lone digit in an array", "[[place]]\nnote = [ 1_979-05-27 0,]\n",
+         SiteFileError::Syntax, 2, 10, nullptr},
+        {"date outside ASCII with a lone digit", "x = 1979-05-2\xc3\xa9 5\t\n", SiteFileError::Syntax, 1, 5, nullptr},
+        {"date and time reach the parser", "[[place]]\nname = \"A\"\nport = \"COM1\"\nnote = 1979-05-27 07:32:00\n",
+         SiteFileError::NotText, 4, 8, "note"},
         {"unknown top key", "title = \"x\"\n", SiteFileError::UnknownKey, 1, 1, "title"},
         {"unknown key in a place", "[[place]]\nname = \"A\"\nport = \"COM1\"\n  baud = 9600\n", SiteFileError::UnknownKey,
          4, 3, "baud"},
@@ -188,4 +197,30 @@ TEST(SiteFile, AnExistingFileIsReplacedOnlyWhenForced) {
     // A folder in the way is not replaced unforced, and not written over forced.
     EXPECT_EQ(writeSiteFile(folder.path(), first, false).error, SiteWriteError::Exists);
     EXPECT_EQ(writeSiteFile(folder.path(), first, true).error, SiteWriteError::Write);
+}
+
+TEST(SiteFile, ANoteSaysWhatFoundNoteWroteAndAPersonsWordsSayNothing) {
+    struct Case {
+        const char* note;
+        NotedIdentity says;
+    };
+    const Case cases[] = {
+        {"QX530RM3 03.20-01, serial 00012345", {"QX530RM3", "03.20-01", "00012345"}},
+        {"QX530RM3 03.20-01", {"QX530RM3", "03.20-01", ""}},
+        {"serial 00012345", {"", "", "00012345"}},
+        {"QX530RM3, serial 00012345", {"QX530RM3", "", "00012345"}},
+        {"", {}},
+        {"left of the gate", {}},
+        {"QX530RM3 03.20-01 spare", {}},             // a third word
+        {"QX530RM3 03.20-01, serial", {}},           // a serial without its number
+        {"QX530RM3, serial 0001 2345", {}},          // a serial of two words
+        {"by the lift, serial 00012345", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        EXPECT_EQ(notedIdentity(c.note), c.says);
+    }
+    // What foundNote writes reads back.
+    EXPECT_EQ(notedIdentity(foundNote("QX530RM2", "02.10-07", "00000001")),
+              (NotedIdentity{"QX530RM2", "02.10-07", "00000001"}));
 }

@@ -83,7 +83,12 @@ TEST(ComPorts, PortsFolderIsTheWholeMap) {
     EXPECT_EQ(comDevicePath(16, dir), "/dev/ttyUSB0");
     EXPECT_EQ(comDevicePath(5, dir), "/dev/does-not-exist");
     EXPECT_EQ(comDevicePath(2, dir), "");        // no link: no port, not /dev/ttyS1
-    EXPECT_EQ(comDevicePath(17, dir), "");
+    // Above the sixteen the window scans, a link by hand still reaches its
+    // device (a site file's places may name such numbers), up to the highest
+    // COM number a place may have.
+    EXPECT_EQ(comDevicePath(17, dir), "/dev/ttyUSB1");
+    fs::create_symlink("/dev/ttyUSB2", ports / "COM10000");
+    EXPECT_EQ(comDevicePath(10000, dir), "");
     EXPECT_EQ(comDevicePath(0, dir), "");
 }
 
