@@ -1207,9 +1207,11 @@ TEST_F(CtlEndToEnd, ATricklingLineNeitherHoldsACommandNorKeepsAStopWaiting) {
     // Two tries of about 250 ms each, and the open and close of the port.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << send.err;
 
+    // What send wrote is on the line already: discover runs once it writes more.
+    const auto sent = line.written();
     Child discover(command({"discover", "--json"}), environment());
-    for (int i = 0; i < 500 && line.written() == 0; ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_GT(line.written(), 0) << "discover never wrote to the line";
+    for (int i = 0; i < 1000 && line.written() == sent; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_GT(line.written(), sent) << "discover never wrote to the line";
     std::this_thread::sleep_for(300ms);   // into the tries
     start = std::chrono::steady_clock::now();
     discover.signal(SIGTERM);
