@@ -263,7 +263,7 @@ CtlStatus CtlRun::runOnSeveral(std::vector<Where> places) {
     PlaceWork threads;
     threads.count = lines.size();
     threads.opener = [&openers](std::size_t index) { return openers[index]; };
-    threads.trace = [this](const TraceEvent& event) { trace_.write(event); };
+    if (trace_.wanted()) threads.trace = [this](const TraceEvent& event) { trace_.write(event); };
     threads.work = [&](std::size_t index, Link& link, const Post& post) {
         // The places of one port (controllers of one line by their IDs) one
         // after another, on the one link that holds the port.

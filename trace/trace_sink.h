@@ -41,6 +41,10 @@ public:
     // under a lock beside it, and a writer whose file was renamed away opens
     // the new one before its next line.
     void write(const TraceEvent& event);
+    // Whether a line written now goes anywhere: the category is on or a file
+    // is open. Links on threads of their own need not post their events
+    // otherwise.
+    bool wanted() const { return file_.isOpen() || linkTraceCategory().isInfoEnabled(); }
     // For Link::setTraceHook; the sink must outlive the links it is given to.
     TraceHook hook();
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "transport/own_closes.h"
 
@@ -280,8 +281,20 @@ bool NetworkPort::write(const uint8_t* data, std::size_t count) {
     return !closed_;
 }
 
-int NetworkPort::readByte(uint8_t& byte) {
-    if (rxNext_ == rx_.size() && !pump(ReadWaitMs)) return 0;
+int NetworkPort::readByte(uint8_t& byte) { return readByteWithin(byte, ReadWaitMs); }
+
+// One wait on the socket for as long as the link may wait, not a wake-up
+// every millisecond: a hundred places waiting for their replies would keep a
+// core busy doing nothing. The wait ends as soon as anything arrives; Telnet
+// negotiation alone ends it with no byte, and the link asks again. A closed
+// connection has nothing more to give: its wait is slept rather than asked
+// again and again until the reply time is up.
+int NetworkPort::readByteWithin(uint8_t& byte, int waitMs) {
+    waitMs = std::max(waitMs, ReadWaitMs);
+    if (rxNext_ == rx_.size() && !pump(waitMs)) {
+        if (closed_) std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        return 0;
+    }
     if (rxNext_ == rx_.size()) return 0;
     byte = rx_[rxNext_++];
     return 1;

@@ -39,6 +39,7 @@ public:
 
     bool write(const uint8_t* data, std::size_t count) override;
     int readByte(uint8_t& byte) override;
+    int readByteWithin(uint8_t& byte, int waitMs) override;
     int discardPending() override;
     bool hasGone() const override { return closed_; }
     LinkError goneReason() const override { return LinkError::ConnectionClosed; }

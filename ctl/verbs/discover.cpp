@@ -211,7 +211,7 @@ CtlStatus Discover::checkSite() {
     PlaceWork work;
     work.count = lines.size();
     work.opener = [&openers](std::size_t index) { return openers[index]; };
-    work.trace = [this](const TraceEvent& event) { trace_.write(event); };
+    if (trace_.wanted()) work.trace = [this](const TraceEvent& event) { trace_.write(event); };
     // Each port on a thread of its own, its places (controllers of one line
     // by their IDs) one after another.
     work.work = [&places, &checks, &stop, &lines](std::size_t line, Link& link, const Post& post) {
@@ -295,7 +295,7 @@ CtlStatus Discover::work(PlaceTask& /*at*/) {
     PlaceWork work;
     work.count = ports.size();
     work.opener = [&openers](std::size_t index) { return openers[index]; };
-    work.trace = [this](const TraceEvent& event) { trace_.write(event); };
+    if (trace_.wanted()) work.trace = [this](const TraceEvent& event) { trace_.write(event); };
     work.work = [this, &ports, &stop, onlySetting](std::size_t index, Link& link, const Post& post) {
         // The scan of the port and the identification over one network connection.
         const ConnectionHold hold(link);
@@ -420,7 +420,7 @@ CtlStatus Discover::survey() {
     PlaceWork work;
     work.count = ports.size();
     work.opener = [&openers](std::size_t index) { return openers[index]; };
-    work.trace = [this](const TraceEvent& event) { trace_.write(event); };
+    if (trace_.wanted()) work.trace = [this](const TraceEvent& event) { trace_.write(event); };
     work.work = [this, &ports, &stop](std::size_t index, Link& link, const Post& post) {
         PortSurveyed port = ports[index];   // a copy: the thread writes nothing shared
         if (port.device.empty()) {

@@ -31,7 +31,8 @@ namespace {
 
 class NoStop final : public ops::FindObserver {};
 
-// One controller and every request that reached it. While the places run,
+// One controller and every request that reached it (on a shared line, the
+// others' too). While the places run,
 // only its place's thread touches it; the test looks once they have ended.
 struct Controller {
     Controller(const sim::Identity& identity, int settingIndex) : model(identity, settingIndex) {}
@@ -39,12 +40,14 @@ struct Controller {
     std::vector<std::string> payloads;
 };
 
-// The controller's end of the line as a byte device: a request frame
-// (SOH .. CR) is answered as it is written, at the speed the port was opened
-// with, and the reply waits in the device for the link to read it.
+// The controllers' end of a line as a byte device: a request frame
+// (SOH .. CR) reaches every controller on the line as it is written, at the
+// speed the port was opened with; the reply of each that takes it waits in
+// the device for the link to read it.
 class ControllerDevice final : public ByteDevice {
 public:
-    ControllerDevice(Controller& controller, int baud) : controller_(controller), baud_(baud) {}
+    ControllerDevice(Controller& controller, int baud) : ControllerDevice(std::vector<Controller*>{&controller}, baud) {}
+    ControllerDevice(std::vector<Controller*> line, int baud) : line_(std::move(line)), baud_(baud) {}
 
     bool write(const uint8_t* data, std::size_t count) override {
         for (std::size_t i = 0; i < count; ++i) {
@@ -71,14 +74,16 @@ private:
         request_.clear();
         request.baud = baud_;
         request.time = std::chrono::system_clock::now();
-        controller_.payloads.push_back(request.payload);
-        const sim::Answer answer = controller_.model.answer(request);
-        if (!answer.accepted) return;
-        const std::vector<uint8_t> frame = buildReplyFrame(answer.reply);
-        reply_.insert(reply_.end(), frame.begin(), frame.end());
+        for (Controller* controller : line_) {
+            controller->payloads.push_back(request.payload);
+            const sim::Answer answer = controller->model.answer(request);
+            if (!answer.accepted) continue;
+            const std::vector<uint8_t> frame = buildReplyFrame(answer.reply);
+            reply_.insert(reply_.end(), frame.begin(), frame.end());
+        }
     }
 
-    Controller& controller_;
+    std::vector<Controller*> line_;
     const int baud_;
     std::vector<uint8_t> request_;
     std::deque<uint8_t> reply_;
@@ -141,11 +146,11 @@ struct PlaceResult {
 };
 
 // The clock digits the controller's next Read Clock reply carries.
-std::string clockReadFrom(Controller& controller, std::size_t index) {
+std::string clockReadFrom(Controller& controller, const std::string& id, const std::string& lineSetting) {
     sim::Request request;
-    request.payload = cmd::readClock(Controllers::idOf(index));
+    request.payload = cmd::readClock(id);
     request.crcOk = true;
-    request.baud = parseLineSettings(Controllers::placeOf(index).lineSetting)->baud;
+    request.baud = parseLineSettings(lineSetting)->baud;
     request.time = std::chrono::system_clock::now();
     const sim::Answer answer = controller.model.answer(request);
     return answer.accepted ? answer.reply.substr(4, 14) : std::string();
@@ -193,7 +198,8 @@ TEST(PlaceThreads, EveryPlaceAtOnceWithItsWholeTraceOnTheStartingThread) {
         EXPECT_EQ(results[i].id, Controllers::idOf(i));
         EXPECT_TRUE(results[i].clockSet);
         // The clock the controller keeps is the one its own place sent.
-        EXPECT_EQ(clockReadFrom(controllers[i], i).substr(0, 12), cmd::clockDigits(Controllers::clockOf(i)).substr(0, 12));
+        EXPECT_EQ(clockReadFrom(controllers[i], Controllers::idOf(i), Controllers::placeOf(i).lineSetting).substr(0, 12),
+                  cmd::clockDigits(Controllers::clockOf(i)).substr(0, 12));
 
         // Every request the controller took is in the trace as sent and
         // answered, between the place's open and its close, each line whole.
@@ -218,6 +224,92 @@ TEST(PlaceThreads, EveryPlaceAtOnceWithItsWholeTraceOnTheStartingThread) {
         ASSERT_FALSE(own.empty());
         EXPECT_NE(own.front().find(" open " + Controllers::deviceOf(i)), std::string::npos) << own.front();
         EXPECT_NE(own.back().find(" close"), std::string::npos) << own.back();
+    }
+}
+
+// The scale of a building: 128 lines at once, each its own thread and link,
+// the first 32 shared by two controllers that the line's thread works on one
+// after another by their IDs, as a site's places on one port are. Every
+// place's clock is set, every result arrives on the starting thread, and
+// every request of a line is in the trace.
+TEST(PlaceThreads, HundredTwentyEightLinesAtOnceSomeSharedEveryResultArrives) {
+    constexpr std::size_t Lines = 128;
+    constexpr std::size_t Shared = 32;
+    struct LinePlaces {
+        ops::Place place;
+        std::vector<std::string> ids;
+        std::vector<std::unique_ptr<Controller>> controllers;
+    };
+    std::vector<LinePlaces> lines(Lines);
+    std::vector<std::pair<std::size_t, std::size_t>> places;   // (line, controller on it)
+    for (std::size_t line = 0; line < Lines; ++line) {
+        const int setting = static_cast<int>(line % LineSettingsCount);
+        lines[line].place = ops::Place{static_cast<int>(line) + 1, LineSettings[setting], setting};
+        for (std::size_t k = 0; k < (line < Shared ? 2u : 1u); ++k) {
+            // Two digits, different for the two on a shared line.
+            const std::size_t n = 1 + (line * 2 + k) % 99;
+            const std::string id = std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+            sim::Identity identity;
+            identity.controllerId = id;
+            lines[line].ids.push_back(id);
+            lines[line].controllers.push_back(std::make_unique<Controller>(identity, setting));
+            places.emplace_back(line, k);
+        }
+    }
+    // Each place its own hour and minute.
+    const auto clockOf = [](std::size_t place) {
+        std::tm time = Controllers::clockOf(0);
+        time.tm_hour = static_cast<int>(place / 60);
+        time.tm_min = static_cast<int>(place % 60);
+        return time;
+    };
+
+    const std::thread::id starter = std::this_thread::get_id();
+    std::atomic<int> offThread{0};
+    std::map<int, std::size_t> sentOn;                   // by COM number; written by reports only
+    std::map<std::pair<std::size_t, std::size_t>, bool> results;   // likewise
+    PlaceWork work;
+    work.count = Lines;
+    work.opener = [&lines](std::size_t line) -> DeviceOpener {
+        return [&lines, line](int, const std::string& setting, const OpenWait&) {
+            std::vector<Controller*> onLine;
+            for (const auto& controller : lines[line].controllers) onLine.push_back(controller.get());
+            OpenResult result;
+            result.device = std::make_unique<ControllerDevice>(onLine, parseLineSettings(setting)->baud);
+            return result;
+        };
+    };
+    work.trace = [&](const TraceEvent& event) {
+        if (std::this_thread::get_id() != starter) ++offThread;
+        if (event.kind == TraceEvent::Kind::Sent) ++sentOn[event.comNo];
+    };
+    work.work = [&](std::size_t line, Link& link, const Post& post) {
+        for (std::size_t k = 0; k < lines[line].ids.size(); ++k) {
+            const std::size_t place = static_cast<std::size_t>(
+                std::find(places.begin(), places.end(), std::make_pair(line, k)) - places.begin());
+            const bool set =
+                ops::setDateTime(link, lines[line].place, lines[line].ids[k], [&clockOf, place] { return clockOf(place); })
+                    .success;
+            post([&results, &offThread, starter, line, k, set] {
+                if (std::this_thread::get_id() != starter) ++offThread;
+                results[{line, k}] = set;
+            });
+        }
+    };
+    runOnPlaces(work);
+
+    EXPECT_EQ(offThread.load(), 0);
+    ASSERT_EQ(results.size(), places.size());
+    for (std::size_t place = 0; place < places.size(); ++place) {
+        const auto [line, k] = places[place];
+        SCOPED_TRACE("line " + std::to_string(line) + ", ID " + lines[line].ids[k]);
+        EXPECT_TRUE((results[{line, k}]));
+        // The clock a controller keeps is its own place's, not its neighbour's.
+        EXPECT_EQ(clockReadFrom(*lines[line].controllers[k], lines[line].ids[k], lines[line].place.lineSetting)
+                      .substr(0, 12),
+                  cmd::clockDigits(clockOf(place)).substr(0, 12));
+        // Every controller on a line hears every request sent on it.
+        EXPECT_EQ(lines[line].controllers[k]->payloads.size(), sentOn[lines[line].place.comNo]);
     }
 }
 
