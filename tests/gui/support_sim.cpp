@@ -36,7 +36,10 @@ TfrmModule& SimBench::window() {
 }
 
 void SimBench::scanAndForget() {
+    // Only the way to a found controller, not what a test looks at: a scan
+    // whose reply a loaded machine delayed past its time is made again.
     window().btnScanClick();
+    for (int again = 0; again < 2 && !window().session().controllerFound(); ++again) window().btnScanClick();
     if (!window().session().controllerFound()) qFatal("the scan did not find the simulated controller");
     for (auto& controller : controllers_) controller->clearLog();
     clearTones();
