@@ -72,10 +72,10 @@ std::vector<std::string> canonicalWords(const CtlOptions& o) {
     static const char* const Languages[] = {"en", "gb", "big5"};
     std::vector<std::string> words;
     for (const CtlPlace& place : o.places) {
-        const std::string line = place.lineIndex ? "@" + std::to_string(*place.lineIndex) : "";
-        const std::string id = place.id.empty() ? "" : "@id=" + place.id;
-        words.insert(words.end(), {place.comNo > 0 ? "--port" : "--device",
-                                   (place.comNo > 0 ? std::to_string(place.comNo) : place.device) + line + id});
+        std::string text = place.comNo > 0 ? std::to_string(place.comNo) : place.device;
+        if (place.lineIndex) text += "@" + std::to_string(*place.lineIndex);
+        if (!place.id.empty()) text += "@id=" + place.id;
+        words.insert(words.end(), {place.comNo > 0 ? "--port" : "--device", text});
     }
     if (!o.siteFile.empty()) {
         words.push_back("--site=" + o.siteFile);
