@@ -11,62 +11,20 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bench_support.h"
+#include "ctl_child.h"
 #include "ratio_report.h"
 
 namespace {
 
 constexpr int Rounds = 3;
 
-struct Run {
-    double seconds = 0;      // wall clock
-    double cpuSeconds = 0;   // user and system time of qx530ctl
-    int status = -1;
-    std::string out;         // its JSON lines
-};
-
-double secondsOf(const timeval& time) {
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-}
+using Run = CtlChildRun;
 
 // qx530ctl discover --json with the configuration folder under `home`.
-Run discoverOnce(const std::string& home) {
-    Run run;
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-        std::perror("no pipe for qx530ctl's output");
-        std::exit(1);
-    }
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        const int devNull = open("/dev/null", O_WRONLY);
-        if (devNull >= 0) dup2(devNull, STDERR_FILENO);
-        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        execl(QX_CTL_PATH, QX_CTL_PATH, "discover", "--json", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, std::size_t(n));
-    close(pipeFds[0]);
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child) {
-        std::perror("qx530ctl did not run");
-        std::exit(1);
-    }
-    run.seconds = secondsSince(start);
-    run.cpuSeconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+Run discoverOnce(const std::string& home) { return runCtlChild(QX_CTL_PATH, home, {"discover", "--json"}); }
 
 // How many controllers a run reported, and whether at these COM numbers.
 bool foundExactly(const Run& run, const std::vector<int>& comNumbers) {
